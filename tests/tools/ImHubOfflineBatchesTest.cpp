@@ -7,15 +7,19 @@
 // the Qt thread that serves the in-process host.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -139,6 +143,115 @@ TEST_F(ImHubOfflineBatches, ALargeQueueSignedInAgainAndAgainHoldsAFrameOfMemory)
   for (int i = 0; i < kTexts; ++i) EXPECT_EQ(ids[i], QStringLiteral("big-%1").arg(i));
   EXPECT_EQ(ids.last(), "meanwhile");
   EXPECT_TRUE(std::is_sorted(qids.begin(), qids.end()));
+}
+
+// The server's frames in `bytes` as the peer got them (text messages and the
+// close), up to where they end or are cut off.
+std::vector<std::string> offlineBatchesFrames(const std::string &bytes) {
+  std::vector<std::string> out;
+  size_t at = 0;
+  while (bytes.size() - at >= 2) {
+    const auto b0 = static_cast<unsigned char>(bytes[at]), b1 = static_cast<unsigned char>(bytes[at + 1]);
+    uint64_t length = b1 & 0x7F;
+    size_t head = 2;
+    if (length >= 126) {
+      const size_t n = length == 126 ? 2 : 8;
+      if (bytes.size() - at < 2 + n) break;
+      length = 0;
+      for (size_t i = 0; i < n; ++i) length = length << 8 | static_cast<unsigned char>(bytes[at + 2 + i]);
+      head += n;
+    }
+    if (bytes.size() - at - head < length) break;
+    if ((b0 & 0x0F) == 0x8) out.emplace_back("close");
+    else out.push_back(bytes.substr(at + head, size_t(length)));
+    at += head + size_t(length);
+  }
+  return out;
+}
+
+// Bytes the system holds unsent on the host's end of the connection whose
+// client end is `fd` (the host's own buffer aside), as /proc/net/tcp lists it.
+qint64 offlineBatchesSystemHolds(quint16 hostPort, int fd) {
+  sockaddr_in mine{};
+  socklen_t length = sizeof mine;
+  if (::getsockname(fd, reinterpret_cast<sockaddr *>(&mine), &length) != 0) return -1;
+  QFile f(QStringLiteral("/proc/net/tcp"));
+  if (!f.open(QIODevice::ReadOnly)) return -1;
+  f.readLine();  // the column names
+  while (!f.atEnd()) {
+    const QList<QByteArray> cols = f.readLine().simplified().split(' ');
+    if (cols.size() < 5) continue;
+    const QList<QByteArray> local = cols[1].split(':'), remote = cols[2].split(':'), queues = cols[4].split(':');
+    if (local.size() == 2 && remote.size() == 2 && queues.size() == 2 && local[1].toUInt(nullptr, 16) == hostPort &&
+        remote[1].toUInt(nullptr, 16) == ntohs(mine.sin_port))
+      return queues[0].toLongLong(nullptr, 16);
+  }
+  return -1;
+}
+
+// A link behind with its sign-in's frames when the account signs in
+// elsewhere is closed after what it holds, "kicked" last: a member's old
+// copy on a slow link hears why and stays signed out (reset, it would sign in
+// again over his new copy).
+TEST_F(ImHubOfflineBatches, AKickedLinkBehindHearsWhyAfterWhatItHolds) {
+  const QString account = QStringLiteral("1005008");
+  ASSERT_EQ(host->accounts().registerAccount(account, QString::fromUtf8(BuildConfig::kImPassword)),
+            ImAccountBook::Result::Ok);
+  const std::string token = AccountRoutes::openSession(host->store(), account).toStdString();
+  // More than the system takes in for a link: the host itself holds the rest.
+  const QString text(900 * 1024, QLatin1Char('k'));
+  QList<ImHubStore::Queued> queued;
+  for (int i = 0; i < 16; ++i)
+    queued.append({account,
+                   {{"op", "msg"}, {"id", QStringLiteral("kick-%1").arg(i)}, {"from", kLi}, {"to", account},
+                    {"chatType", 0}, {"time", 1000 + i}, {"body", QJsonObject{{"kind", 1}, {"text", text}}},
+                    {"ext", QJsonObject{}}},
+                   0});
+  ASSERT_TRUE(host->hub().hubStore().enqueue(queued));
+  const auto signIn = [&](int &fd) {
+    offlineBatchesOffThread([&] {
+      fd = open();
+      const int small = 16 * 1024;
+      ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+      EXPECT_TRUE(hostprobe::handshake(fd) && hostprobe::signIn(fd, account.toStdString(), token));
+    });
+  };
+
+  int old = -1;
+  signIn(old);
+  ASSERT_FALSE(HasFailure()) << "the first sign-in";
+  // Behind: the system takes no more for the link (what it holds stays the
+  // same a while), and the host holds the rest of a frame.
+  qint64 held = -1;
+  QElapsedTimer same;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        const qint64 now = offlineBatchesSystemHolds(host->wsPort(), old);
+        if (now != held) {
+          held = now;
+          same.start();
+        }
+        return held > 0 && same.elapsed() >= 200 && host->hub().unsentTo(account) >= 256 * 1024;
+      },
+      30000))
+      << "the first link behind";
+
+  int fresh = -1;
+  signIn(fresh);
+  ASSERT_FALSE(HasFailure()) << "the second sign-in";
+  std::string got;
+  offlineBatchesOffThread([&] {
+    char buffer[65536];
+    for (ssize_t n; (n = ::recv(old, buffer, sizeof buffer, 0)) > 0;) got.append(buffer, size_t(n));
+  });
+
+  const std::vector<std::string> frames = offlineBatchesFrames(got);
+  ASSERT_GE(frames.size(), 2u) << got.size() << " bytes";
+  EXPECT_EQ(frames.back(), "close") << "the old copy's link closed after what it held";
+  EXPECT_EQ(QJsonDocument::fromJson(QByteArray::fromStdString(frames[frames.size() - 2])).object().value("op"),
+            "kicked")
+      << "the old copy's last frame";
+  ::close(fresh);
 }
 
 }  // namespace

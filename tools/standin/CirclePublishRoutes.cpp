@@ -162,141 +162,160 @@ qint64 publishLargestPostId(const QJsonArray &circles) {
   return top;
 }
 
-void handlePublishPost(Standin &standin, const httplib::Request &req, httplib::Response &res,
-                   const httplib::ContentReader &reader) {
-  const QString member = AccountRoutes::memberForToken(standin.store(), header(req, "token").trimmed());
-  if (member.isEmpty()) return publishRefuseSession(res);
-  FormBody::Form form;
-  if (!publishReadForm(req, res, reader, member, &form)) return;
-  if (form.text(QStringLiteral("fbz_ID")).trimmed() != member) return publishRefuseSession(res);
-  const QString circleId = form.text(QStringLiteral("yl2")).trimmed();
-  const QString title = form.text(QStringLiteral("Title"));
-  if (title.trimmed().isEmpty() || form.text(QStringLiteral("Content")).trimmed().isEmpty())
-    return reply(res, 0, QStringLiteral("请输入标题和内容"), QJsonValue::Null);
-  if (const QString tooLong = circlekit::lengthRefusal(title, form.text(QStringLiteral("Content"))); !tooLong.isEmpty())
-    return reply(res, 0, tooLong, QJsonValue::Null);
-  const QJsonObject circle = circlekit::circleById(standin.store(), circleId);
-  if (circle.isEmpty()) return reply(res, 0, QStringLiteral("圈子不存在"), QJsonValue::Null);
-  if (circlekit::roleOf(circle, member) < 1) return reply(res, 0, QStringLiteral("您不是该圈子成员"), QJsonValue::Null);
-  const std::optional<QList<QImage>> decoded = publishDecodePictures(form.bytes(QStringLiteral("Imgs")));
-  if (!decoded || decoded->size() > kPublishMaxPictures) return reply(res, 0, QStringLiteral("图片上传失败"), QJsonValue::Null);
-  const std::optional<QList<PublishCoded>> pictures = publishCode(*decoded);
-  if (!pictures) return reply(res, 0, QStringLiteral("发布失败"), QJsonValue::Null);
-  const qint64 bytes = publishDiskBytes(*pictures);
-  if (!publishCharge(standin, res, member, bytes, true)) return;
+// What a writing into a circle (a post or a notice) reads from its form.
+struct PublishAsk {
+  const char *author;    // the form's field naming the writer: must be the session's member
+  const char *circle;    // the circle's id
+  const char *pictures;  // the pictures, Base64 PNG
+  int maxPictures;
+  int leastRole;         // 1 a member, 2 an owner or manager
+  const char *roleRefusal;
+};
 
-  // The author's name from his record, read before the circles' lock is taken.
-  const QString authorName = statuspoststore::memberName(standin, member);
-  qint64 postId = 0;
-  QString picturesField;
+// A writing checked whole and its pictures charged to the member.
+struct PublishChecked {
+  QString member;
+  FormBody::Form form;
+  QString circleId;
+  QString title;
+  QList<PublishCoded> pictures;
+  qint64 bytes = 0;
+};
+
+// The session, the form, the texts, the member's role in the circle and the
+// pictures, checked in that order; nullopt when answered (refused).
+std::optional<PublishChecked> publishCheck(Standin &standin, const httplib::Request &req, httplib::Response &res,
+                                           const httplib::ContentReader &reader, const PublishAsk &ask) {
+  PublishChecked out;
+  out.member = AccountRoutes::memberForToken(standin.store(), header(req, "token").trimmed());
+  if (out.member.isEmpty()) return publishRefuseSession(res), std::nullopt;
+  if (!publishReadForm(req, res, reader, out.member, &out.form)) return std::nullopt;
+  const FormBody::Form &form = out.form;
+  if (form.text(QString::fromLatin1(ask.author)).trimmed() != out.member) return publishRefuseSession(res), std::nullopt;
+  out.circleId = form.text(QString::fromLatin1(ask.circle)).trimmed();
+  out.title = form.text(QStringLiteral("Title"));
+  const auto refuse = [&](const QString &why) {
+    reply(res, 0, why, QJsonValue::Null);
+    return std::nullopt;
+  };
+  if (out.title.trimmed().isEmpty() || form.text(QStringLiteral("Content")).trimmed().isEmpty())
+    return refuse(QStringLiteral("请输入标题和内容"));
+  if (const QString tooLong = circlekit::lengthRefusal(out.title, form.text(QStringLiteral("Content")));
+      !tooLong.isEmpty())
+    return refuse(tooLong);
+  const QJsonObject circle = circlekit::circleById(standin.store(), out.circleId);
+  if (circle.isEmpty()) return refuse(QStringLiteral("圈子不存在"));
+  if (circlekit::roleOf(circle, out.member) < ask.leastRole) return refuse(QString::fromUtf8(ask.roleRefusal));
+  const std::optional<QList<QImage>> decoded = publishDecodePictures(form.bytes(QString::fromLatin1(ask.pictures)));
+  if (!decoded || decoded->size() > ask.maxPictures) return refuse(QStringLiteral("图片上传失败"));
+  std::optional<QList<PublishCoded>> pictures = publishCode(*decoded);
+  if (!pictures) return refuse(QStringLiteral("发布失败"));
+  out.pictures = std::move(*pictures);
+  out.bytes = publishDiskBytes(out.pictures);
+  if (!publishCharge(standin, res, out.member, out.bytes, true)) return std::nullopt;
+  return out;
+}
+
+// Where a writing is kept on its circle: the list, its id counter, and the
+// stem of its pictures' files for an id.
+struct PublishPlace {
+  QString list;
+  QString idCounter;
+  std::function<qint64(const QJsonArray &circles)> firstId;
+  std::function<QString(qint64 id)> pictureStem;
+};
+
+// Writes the pictures and puts the entry made for its id and pictures' field
+// first on the circle's list; the id, or 0 when answered (failed: what was
+// written and charged is let go).
+qint64 publishStore(Standin &standin, httplib::Response &res, const PublishChecked &checked, const PublishPlace &place,
+                    const std::function<QJsonObject(qint64 id, const QString &pictures)> &entry) {
+  qint64 id = 0;
   bool written = true;
   const bool stored = standin.store().update(circlekit::kDocument, [&](QJsonObject &doc) {
     QJsonArray list = doc.value(QStringLiteral("circles")).toArray();
     for (qsizetype c = 0; c < list.size(); ++c) {
       QJsonObject target = list.at(c).toObject();
-      if (publishText(target.value(QStringLiteral("ID"))) != circleId) continue;
-      postId = publishTakeId(doc, QStringLiteral("nextPostId"), publishLargestPostId(list) + 1);
-      const std::optional<QString> field = publishStorePictures(standin, QString::number(postId), *pictures);
+      if (publishText(target.value(QStringLiteral("ID"))) != checked.circleId) continue;
+      id = publishTakeId(doc, place.idCounter, place.firstId(list));
+      const std::optional<QString> field = publishStorePictures(standin, place.pictureStem(id), checked.pictures);
       if (!field) {
         written = false;
         return false;
       }
-      picturesField = *field;
-      QJsonArray posts = target.value(QStringLiteral("posts")).toArray();
-      posts.prepend(QJsonObject{{"ID", postId},
-                                {"Title", title},
-                                {"Content", form.text(QStringLiteral("Content"))},
-                                {"fbz_ID", member},
-                                {"fbz_Name", authorName},
-                                {"createTime", publishNow()},
-                                {"pl", 0},
-                                {"zan", 0},
-                                {"Imgs", picturesField},
-                                {"Addresss", form.text(QStringLiteral("Addresss"))},
-                                {"pinned", false}});
-      target.insert(QStringLiteral("posts"), posts);
+      QJsonArray entries = target.value(place.list).toArray();
+      entries.prepend(entry(id, *field));
+      target.insert(place.list, entries);
       list.replace(c, target);
       doc.insert(QStringLiteral("circles"), list);
       return true;
     }
     return false;
   });
-  if (!written || !stored) {
-    if (!written && postId > 0) circlekit::removePictures(standin.store(), QString::number(postId));
-    standin.hub().hubStore().release(member, 1, bytes);
-    return reply(res, 0, QStringLiteral("发布失败"), QJsonValue::Null);
-  }
+  if (written && stored) return id;
+  if (!written && id > 0) circlekit::removePictures(standin.store(), place.pictureStem(id));
+  standin.hub().hubStore().release(checked.member, 1, checked.bytes);
+  reply(res, 0, QStringLiteral("发布失败"), QJsonValue::Null);
+  return 0;
+}
+
+void handlePublishPost(Standin &standin, const httplib::Request &req, httplib::Response &res,
+                   const httplib::ContentReader &reader) {
+  const std::optional<PublishChecked> checked =
+      publishCheck(standin, req, res, reader, {"fbz_ID", "yl2", "Imgs", kPublishMaxPictures, 1, "您不是该圈子成员"});
+  if (!checked) return;
+  const FormBody::Form &form = checked->form;
+  // The author's name from his record, read before the circles' lock is taken.
+  const QString authorName = statuspoststore::memberName(standin, checked->member);
+  const PublishPlace place{QStringLiteral("posts"), QStringLiteral("nextPostId"),
+                           [](const QJsonArray &circles) { return publishLargestPostId(circles) + 1; },
+                           [](qint64 id) { return QString::number(id); }};
+  const qint64 postId = publishStore(standin, res, *checked, place, [&](qint64 id, const QString &pictures) {
+    return QJsonObject{{"ID", id},
+                       {"Title", checked->title},
+                       {"Content", form.text(QStringLiteral("Content"))},
+                       {"fbz_ID", checked->member},
+                       {"fbz_Name", authorName},
+                       {"createTime", publishNow()},
+                       {"pl", 0},
+                       {"zan", 0},
+                       {"Imgs", pictures},
+                       {"Addresss", form.text(QStringLiteral("Addresss"))},
+                       {"pinned", false}};
+  });
+  if (postId == 0) return;
   QJsonObject out{{"Result", 1}, {"Message", QStringLiteral("发布成功")}, {"Data", QJsonValue::Null}, {"Tag", postId}};
   replyJson(res, out);
 }
 
 void handlePublishNotice(Standin &standin, const httplib::Request &req, httplib::Response &res,
                      const httplib::ContentReader &reader) {
-  const QString member = AccountRoutes::memberForToken(standin.store(), header(req, "token").trimmed());
-  if (member.isEmpty()) return publishRefuseSession(res);
-  FormBody::Form form;
-  if (!publishReadForm(req, res, reader, member, &form)) return;
-  if (form.text(QStringLiteral("PublisherCRUID")).trimmed() != member) return publishRefuseSession(res);
-  const QString circleId = form.text(QStringLiteral("cID")).trimmed();
-  const QString title = form.text(QStringLiteral("Title"));
-  if (title.trimmed().isEmpty() || form.text(QStringLiteral("Content")).trimmed().isEmpty())
-    return reply(res, 0, QStringLiteral("请输入标题和内容"), QJsonValue::Null);
-  if (const QString tooLong = circlekit::lengthRefusal(title, form.text(QStringLiteral("Content"))); !tooLong.isEmpty())
-    return reply(res, 0, tooLong, QJsonValue::Null);
-  const QJsonObject circle = circlekit::circleById(standin.store(), circleId);
-  if (circle.isEmpty()) return reply(res, 0, QStringLiteral("圈子不存在"), QJsonValue::Null);
-  if (circlekit::roleOf(circle, member) < 2)
-    return reply(res, 0, QStringLiteral("只有圈主和管理员可以发布公告"), QJsonValue::Null);
-  const std::optional<QList<QImage>> decoded = publishDecodePictures(form.bytes(QStringLiteral("yl1")));
-  if (!decoded || decoded->size() > 1) return reply(res, 0, QStringLiteral("图片上传失败"), QJsonValue::Null);
-  const std::optional<QList<PublishCoded>> pictures = publishCode(*decoded);
-  if (!pictures) return reply(res, 0, QStringLiteral("发布失败"), QJsonValue::Null);
-  const qint64 bytes = publishDiskBytes(*pictures);
-  if (!publishCharge(standin, res, member, bytes, true)) return;
+  const std::optional<PublishChecked> checked = publishCheck(
+      standin, req, res, reader, {"PublisherCRUID", "cID", "yl1", 1, 2, "只有圈主和管理员可以发布公告"});
+  if (!checked) return;
+  const FormBody::Form &form = checked->form;
   // The list shows the publisher by this name: the member's own, never the form's.
-  const QJsonObject record = MeRoutes::recordOf(standin.store(), member);
+  const QJsonObject record = MeRoutes::recordOf(standin.store(), checked->member);
   QString publisherName = publishText(record.value(QStringLiteral("sName")));
   if (publisherName.isEmpty()) publisherName = publishText(record.value(QStringLiteral("yl3")));
-
-  bool written = true;
-  qint64 noticeId = 0;
-  const bool stored = standin.store().update(circlekit::kDocument, [&](QJsonObject &doc) {
-    QJsonArray list = doc.value(QStringLiteral("circles")).toArray();
-    for (qsizetype c = 0; c < list.size(); ++c) {
-      QJsonObject target = list.at(c).toObject();
-      if (publishText(target.value(QStringLiteral("ID"))) != circleId) continue;
-      noticeId = publishTakeId(doc, QStringLiteral("nextNoticeId"), 1);
-      const std::optional<QString> field =
-          publishStorePictures(standin, QStringLiteral("n%1").arg(noticeId), *pictures);
-      if (!field) {
-        written = false;
-        return false;
-      }
-      QJsonArray notices = target.value(QStringLiteral("notices")).toArray();
-      notices.prepend(QJsonObject{{"ID", noticeId},
-                                  {"cID", circleId},
-                                  {"Title", title},
-                                  {"Content", form.text(QStringLiteral("Content"))},
-                                  {"PublisherCRUID", member},
-                                  {"PublisherName", publisherName},
-                                  {"PublisherCode", form.text(QStringLiteral("PublisherCode"))},
-                                  {"yl1", *field},
-                                  // The notices page reads "tType" (2 pinned) and "PublisherTime".
-                                  {"tType", form.text(QStringLiteral("tType")).trimmed() == QLatin1String("2") ? 2 : 1},
-                                  {"PublisherTime", publishNow()},
-                                  {"createTime", publishNow()}});
-      target.insert(QStringLiteral("notices"), notices);
-      list.replace(c, target);
-      doc.insert(QStringLiteral("circles"), list);
-      return true;
-    }
-    return false;
+  const PublishPlace place{QStringLiteral("notices"), QStringLiteral("nextNoticeId"),
+                           [](const QJsonArray &) { return qint64(1); },
+                           [](qint64 id) { return QStringLiteral("n%1").arg(id); }};
+  const qint64 noticeId = publishStore(standin, res, *checked, place, [&](qint64 id, const QString &pictures) {
+    return QJsonObject{{"ID", id},
+                       {"cID", checked->circleId},
+                       {"Title", checked->title},
+                       {"Content", form.text(QStringLiteral("Content"))},
+                       {"PublisherCRUID", checked->member},
+                       {"PublisherName", publisherName},
+                       {"PublisherCode", form.text(QStringLiteral("PublisherCode"))},
+                       {"yl1", pictures},
+                       // The notices page reads "tType" (2 pinned) and "PublisherTime".
+                       {"tType", form.text(QStringLiteral("tType")).trimmed() == QLatin1String("2") ? 2 : 1},
+                       {"PublisherTime", publishNow()},
+                       {"createTime", publishNow()}};
   });
-  if (!written || !stored) {
-    if (!written && noticeId > 0) circlekit::removePictures(standin.store(), QStringLiteral("n%1").arg(noticeId));
-    standin.hub().hubStore().release(member, 1, bytes);
-    return reply(res, 0, QStringLiteral("发布失败"), QJsonValue::Null);
-  }
+  if (noticeId == 0) return;
   reply(res, 1, QStringLiteral("发布成功"), QJsonValue::Null);
 }
 

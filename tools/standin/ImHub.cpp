@@ -719,19 +719,16 @@ bool ImHub::muteGroup(const QString &groupId, const QString &account, bool muted
   return true;
 }
 
-void ImHub::dropOrClose(QWebSocket *socket, QWebSocketProtocol::CloseCode code, const QString &why) {
-  // What the peer takes now goes; a link still behind after that holds what
-  // it did not take (a sign-in's batch, replies) for nobody: it goes at once,
-  // reset, and its app signs in again as after any drop.
-  socket->flush();
-  if (socket->bytesToWrite() > 0) {
-    socket->abort();
-    socket->deleteLater();
-    return;
-  }
+void ImHub::closeSignedIn(QWebSocket *socket, QWebSocketProtocol::CloseCode code, const QString &why) {
+  const QPointer<QTcpSocket> tcp = readers_.value(socket).tcp;
+  handleClosed(socket);
   // Deleted once the peer has the frame and the close; deleting now would drop them.
   connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
+  // Closed after what it holds, "kicked" or why last: a member's old copy
+  // on a slow link hears why it ends (reset, it would sign in again over his
+  // new copy). One that takes nothing for a while is reset.
   socket->close(code, why);
+  resetWhenStalled(socket, tcp);
 }
 
 int ImHub::kick(const QString &account) {
@@ -742,8 +739,7 @@ int ImHub::kick(const QString &account) {
   }
   for (QWebSocket *s : victims) {
     send(s, {{"op", "kicked"}, {"reason", "otherDevice"}});
-    handleClosed(s);
-    dropOrClose(s, QWebSocketProtocol::CloseCodeNormal, QStringLiteral("signed in elsewhere"));
+    closeSignedIn(s, QWebSocketProtocol::CloseCodeNormal, QStringLiteral("signed in elsewhere"));
   }
   return victims.size();
 }

@@ -55,6 +55,8 @@ class ImHub : public QObject {
   // Bytes written to every link the host still holds, closing ones too, that
   // the system has not taken yet: what the links hold of its memory (tests).
   qint64 unsentInAll() const;
+  // Bytes the host holds unsent on the account's signed-in links (tests).
+  qint64 unsentTo(const QString &account) const;
   // The HTTP host that takes uploads and serves the files.
   void setHttpPort(quint16 port) { httpPort_ = port; }
 
@@ -289,9 +291,14 @@ class ImHub : public QObject {
   // a later one replaces the one still queued.
   static QString groupKey(const QString &groupId);
   static QString requestKey(const QString &from);
-  // A link the host ends: what its peer does not take at once is dropped
-  // with it (reset); else it is closed with code and why.
-  void dropOrClose(QWebSocket *socket, QWebSocketProtocol::CloseCode code, const QString &why);
+  // A signed-in link the host ends: closed with code and why after what it
+  // holds, reset once it takes nothing for a while.
+  void closeSignedIn(QWebSocket *socket, QWebSocketProtocol::CloseCode code, const QString &why);
+  // What the link's peer has not taken of what was written to it: the
+  // host's buffer and the system's.
+  static qint64 notTaken(const QTcpSocket *tcp);
+  // Resets a closing link that takes nothing of what it holds for a while.
+  static void resetWhenStalled(QWebSocket *socket, QPointer<QTcpSocket> tcp);
   void deliver(const QList<ImHubStore::Queued> &items);
   void greetFromRobots(const QString &account);
   void robotAnswer(const Robot &robot, const QString &to, const QJsonObject &body);

@@ -9,7 +9,9 @@
 #include <QTimer>
 #include <QWebSocket>
 #include <QtEndian>
+#include <linux/sockios.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <algorithm>
 #include <optional>
 #include <utility>
@@ -210,6 +212,13 @@ qint64 ImHub::unsentInAll() const {
   return bytes;
 }
 
+qint64 ImHub::unsentTo(const QString &account) const {
+  qint64 bytes = 0;
+  for (auto it = readers_.constBegin(); it != readers_.constEnd(); ++it)
+    if (it->tcp && sessions_.value(it.key()) == account) bytes += it->tcp->bytesToWrite();
+  return bytes;
+}
+
 qint64 ImHub::unsentBytes(QWebSocket *socket) const {
   auto it = readers_.constFind(socket);
   return it == readers_.constEnd() || !it->tcp ? 0 : it->tcp->bytesToWrite();
@@ -234,15 +243,28 @@ void ImHub::checkUnsent(QWebSocket *socket) {
 
 void ImHub::closeUnread(QWebSocket *socket) {
   if (!sessions_.contains(socket)) return;
+  const QPointer<QTcpSocket> tcp = readers_.value(socket).tcp;
   handleClosed(socket);
   connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
   socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("replies not read"));
+  resetWhenStalled(socket, tcp);
+}
+
+qint64 ImHub::notTaken(const QTcpSocket *tcp) {
+  if (!tcp) return 0;
+  int queued = 0;
+  const qintptr fd = tcp->socketDescriptor();
+  if (fd < 0 || ::ioctl(int(fd), SIOCOUTQ, &queued) != 0) queued = 0;
+  return tcp->bytesToWrite() + queued;
+}
+
+void ImHub::resetWhenStalled(QWebSocket *socket, QPointer<QTcpSocket> tcp) {
   if (socket->state() == QAbstractSocket::UnconnectedState) return;
   // A peer that takes nothing of what is left never takes the close either:
   // it is reset once a while passes without its taking any.
   auto *stall = new QTimer(socket);
-  connect(stall, &QTimer::timeout, socket, [socket, left = socket->bytesToWrite()]() mutable {
-    const qint64 now = socket->bytesToWrite();
+  connect(stall, &QTimer::timeout, socket, [socket, tcp, left = notTaken(tcp)]() mutable {
+    const qint64 now = notTaken(tcp);
     if (now > 0 && now >= left) return socket->abort();
     left = now;
   });

@@ -79,6 +79,5 @@ bool ImHub::sessionGone(QWebSocket *socket) {
 }
 
 void ImHub::endLink(QWebSocket *socket) {
-  handleClosed(socket);
-  dropOrClose(socket, QWebSocketProtocol::CloseCode(kSessionEndedCloseCode), QStringLiteral("session ended"));
+  closeSignedIn(socket, QWebSocketProtocol::CloseCode(kSessionEndedCloseCode), QStringLiteral("session ended"));
 }

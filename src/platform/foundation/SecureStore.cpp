@@ -4,6 +4,7 @@
 #include "Preferences.h"
 #include "PrivateFiles.h"
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDataStream>
 #include <QDeadlineTimer>
 #include <QWaitCondition>
@@ -71,11 +72,22 @@ QHash<QString, QString> decode(const QByteArray &bytes, bool *ok = nullptr) {
 // loop: waiting for one must never run the caller's events (a wait on the
 // main thread in the middle of a table's cell fill ran a posted screen update
 // that changed the rows under it).
+QThread *keyringThread();
+
+// Stopped before the application object goes: a job the wait gave up on (a
+// keyring that does not answer) must not run on while the process tears down
+// what it uses.
+void stopKeyringThread() {
+  keyringThread()->quit();
+  keyringThread()->wait(QDeadlineTimer(2000));
+}
+
 QThread *keyringThread() {
   static QThread *thread = [] {
     auto *t = new QThread;  // lives for the process
     t->setObjectName(QStringLiteral("keyring"));
     t->start();
+    qAddPostRoutine(stopKeyringThread);
     return t;
   }();
   return thread;
