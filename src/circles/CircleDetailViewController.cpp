@@ -97,15 +97,18 @@ void CircleDetailViewController::viewWillAppear(bool animated) {
 }
 
 void CircleDetailViewController::initData() {
+  // Members asked before a removal or a role change answered here are asked again.
+  const quint64 ticket = loads_.leave();
   QPointer<CircleDetailViewController> self(this);
   ApiHttpClient::sharedClient()->POST(
       HostConfig::apiHost() + QStringLiteral("API/MyCirclesAction"),
       QVariantMap{{QStringLiteral("mcid"), circleId()},
                   {QStringLiteral("cruid"), SessionStore::memberId()},
                   {QStringLiteral("type"), QStringLiteral("5")}},
-      [self](const QVariant &reply, const WebResponse &, const WebError &) {
+      [self, ticket](const QVariant &reply, const WebResponse &, const WebError &) {
+        if (!self || !self->loads_.take(ticket, [&] { self->initData(); })) return;
         // A refused or failed load keeps the list as it was, silently.
-        if (!self || !circleDetailSucceeded(reply)) return;
+        if (!circleDetailSucceeded(reply)) return;
         QVariantList members;
         for (const QVariant &v : reply.toMap().value(QStringLiteral("Data")).toList())
           if (Value::isMap(v)) members << v;
@@ -245,6 +248,7 @@ void CircleDetailViewController::changeRole(ui::Button *button, int row) {
               const bool sameRow = guard && row >= 0 && guard->tag() == int(row) + kRoleTag;
               if (sameRow) guard->setEnabled(true);
               if (!circleDetailSucceeded(reply)) return self->showHint(QStringLiteral("设置失败"));
+              self->loads_.changed();
               self->showHint(QStringLiteral("设置成功"));
               if (sameRow) {
                 guard->setSelected(!dismissing);
@@ -278,6 +282,7 @@ void CircleDetailViewController::removeMember(int row) {
             [self, target](const QVariant &reply, const WebResponse &, const WebError &) {
               if (!self) return;
               if (!circleDetailSucceeded(reply)) return self->showHint(QStringLiteral("删除失败"));
+              self->loads_.changed();
               // The row may have moved while the request was out: find the member again.
               for (qsizetype i = 0; i < self->dataSource_.size(); ++i)
                 if (Value::str(self->dataSource_.at(i).toMap().value(QStringLiteral("cruid"))) == target)

@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "BaseRootViewController.h"
+#include "ListLoads.h"
 #include "PageDelegates.h"
 #include "TableView.h"
 
@@ -84,6 +85,8 @@ class CircleDetailViewController : public BaseRootViewController,
   QString groupID_;
   std::function<void(bool)> needRefreshCircleDetailBlock_;
   QVariantList dataSource_;
+  // The members' loads; a removal or a role change answered here makes those out stale.
+  ListLoads loads_;
   QPointer<ui::TableView> tableView_;
   QPointer<QWidget> YQButton_;
   ImChatService *chat_ = nullptr;

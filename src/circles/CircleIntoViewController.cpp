@@ -115,16 +115,19 @@ void CircleIntoViewController::loadPinned(std::function<void()> next) {
 }
 
 void CircleIntoViewController::tableViewGetData() {
+  // A page asked before a post was deleted here is asked again.
+  const quint64 ticket = firstPages_.leave();
   QPointer<CircleIntoViewController> self(this);
-  loadPinned([self] {
+  auto again = [self] { self->tableViewGetData(); };
+  loadPinned([self, ticket, again] {
     NetWorkingManager::postWithURLString(
         HostConfig::apiHost() + QStringLiteral("API/GetMyCircleTitles"),
         {{QStringLiteral("id"), self->circleID_}, {QStringLiteral("pageIndex"), QStringLiteral("1")}},
-        [self](const QVariant &reply) {
-          if (self) self->handleFirstPage(reply);
+        [self, ticket, again](const QVariant &reply) {
+          if (self && self->firstPages_.take(ticket, again)) self->handleFirstPage(reply);
         },
-        [self](const WebError &) {
-          if (!self) return;
+        [self, ticket, again](const WebError &) {
+          if (!self || !self->firstPages_.take(ticket, again)) return;
           PullRefresh::endPullDown(self->tableView_);
           self->showHint(kIntoNetworkFailed);
         });
@@ -170,17 +173,20 @@ void CircleIntoViewController::showEmptyFeed() {
 }
 
 void CircleIntoViewController::tableviewGetMoreData() {
+  const quint64 ticket = nextPages_.leave();
   QPointer<CircleIntoViewController> self(this);
-  loadPinned([self] {
+  loadPinned([self, ticket] {
     const qint64 page = ++self->pageIndex_;
     NetWorkingManager::postWithURLString(
         HostConfig::apiHost() + QStringLiteral("API/GetMyCircleTitles"),
         {{QStringLiteral("id"), self->circleID_}, {QStringLiteral("pageIndex"), QString::number(page)}},
-        [self](const QVariant &reply) {
-          if (self) self->handleNextPage(reply);
+        [self, ticket](const QVariant &reply) {
+          // Asked before a post was deleted here: taken without it.
+          if (self && self->nextPages_.land(ticket) != ListLoads::Answer::Drop)
+            self->handleNextPage(reply, self->nextPages_.removedSince(ticket));
         },
-        [self](const WebError &) {
-          if (!self) return;
+        [self, ticket](const WebError &) {
+          if (!self || self->nextPages_.land(ticket) == ListLoads::Answer::Drop) return;
           --self->pageIndex_;
           PullRefresh::endPullUp(self->tableView_);
           self->showHint(kIntoNetworkFailed);
@@ -188,14 +194,15 @@ void CircleIntoViewController::tableviewGetMoreData() {
   });
 }
 
-void CircleIntoViewController::handleNextPage(const QVariant &reply) {
+void CircleIntoViewController::handleNextPage(const QVariant &reply, const QSet<QString> &gone) {
   const QVariantMap map = reply.toMap();
   PullRefresh::endPullUp(tableView_);
   if (Value::longLongValue(map.value(QStringLiteral("Result"))) < 1) {
     --pageIndex_;
     return failAndClose(map);
   }
-  const QVariantList posts = intoRecords(map.value(QStringLiteral("Data")));
+  QVariantList posts = intoRecords(map.value(QStringLiteral("Data")));
+  posts.removeIf([&gone](const QVariant &p) { return gone.contains(Value::str(p.toMap().value(QStringLiteral("ID")))); });
   if (posts.isEmpty()) {
     showHint(QStringLiteral("没有更多数据了"));
     return;
@@ -329,6 +336,8 @@ void CircleIntoViewController::deletePost(const QVariant &postId) {
         // Only a success code removes the row: a refusal is no deletion.
         if (Value::longLongValue(reply.toMap().value(QStringLiteral("Result"))) < 1)
           return self->showHint(kIntoDeleteFailed);
+        self->firstPages_.changed();
+        self->nextPages_.removed({id});
         for (qsizetype row = 0; row < self->dataSource_.size(); ++row) {
           if (Value::str(self->dataSource_.at(row).toMap().value(QStringLiteral("ID"))) != id) continue;
           self->dataSource_.removeAt(row);

@@ -4,6 +4,7 @@
 // managers and authors delete posts by swiping them.
 #include <QLabel>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <QVariantList>
 #include <QVariantMap>
@@ -11,6 +12,7 @@
 
 #include "BaseRootViewController.h"
 #include "IntoCircleHeaderCell.h"
+#include "ListLoads.h"
 #include "TableView.h"
 
 class CircleIntoViewController : public BaseRootViewController,
@@ -70,7 +72,8 @@ class CircleIntoViewController : public BaseRootViewController,
   // The pinned posts, then `next` with their outcome.
   void loadPinned(std::function<void()> next);
   void handleFirstPage(const QVariant &reply);
-  void handleNextPage(const QVariant &reply);
+  // `gone` names posts deleted here after the page was asked.
+  void handleNextPage(const QVariant &reply, const QSet<QString> &gone = {});
   // The host's refusal said in an alert, the page emptied; 好的 closes it.
   void failAndClose(const QVariantMap &reply);
   // The lasting sign of a feed without posts, in the table's footer: the
@@ -85,6 +88,8 @@ class CircleIntoViewController : public BaseRootViewController,
   QVariantList upDataSource_;
   QVariantList dataSource_;
   qint64 pageIndex_ = 0;
+  // First pages and next pages; a post deleted here makes both kinds out stale.
+  ListLoads firstPages_, nextPages_;
   QString intoCircleStr_;
   QStringList manageMsg_;
   QStringList managers_;

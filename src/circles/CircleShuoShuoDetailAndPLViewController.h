@@ -6,6 +6,7 @@
 // they light no red point on the feed.
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
@@ -17,6 +18,7 @@
 #include "BaseRootViewController.h"
 #include "CengPLCell.h"
 #include "CircleShuoShuoFooterView.h"
+#include "ListLoads.h"
 #include "LouPLCell.h"
 #include "ReportSheet.h"
 #include "ReportTableView.h"
@@ -98,7 +100,8 @@ class CircleShuoShuoDetailAndPLViewController : public BaseRootViewController,
   void requestReportCommitWithType(int row);
   // The replies of the load and of a floor page, as they arrive.
   void handleLoad(const QVariant &reply);
-  void handleMoreFloors(const QVariant &reply);
+  // `gone` names comments deleted here after the floors were asked.
+  void handleMoreFloors(const QVariant &reply, const QSet<QString> &gone = {});
 
   // The right bar item: the report panel slides up over the dimming view.
   void barButtonItemPressed();
@@ -194,6 +197,8 @@ class CircleShuoShuoDetailAndPLViewController : public BaseRootViewController,
   bool isYesOrNo_ = false;
   bool isAlreadyTopPost_ = false;
   qint64 pageIndex_ = 1;
+  // The next floors' loads; one asked before a comment was deleted here is taken without it.
+  ListLoads floorPages_;
   QString PLType_ = QStringLiteral("1");
   QString byDiscussCurid_;
   QString byDiscussCurname_;

@@ -136,6 +136,7 @@ void CircleShuoShuoDetailAndPLViewController::deleteComment(const QString &comme
                                 QString(), QString(), QString(), [self, commentId](const QVariant &reply, bool) {
                                   if (!self) return;
                                   if (Value::longLongValue(reply.toMap().value(QStringLiteral("Result"))) < 1) return;
+                                  self->floorPages_.removed({commentId});
                                   self->removeComment(commentId);
                                   self->reloadTable();
                                   self->returnToCommentOnPost();

@@ -95,18 +95,22 @@ void CircleShuoShuoDetailAndPLViewController::requestMorePLByIndexPage() {
   const QVariantMap para{{QStringLiteral("id"), shuoShuoId_},
                          {QStringLiteral("cruid"), ownId()},
                          {QStringLiteral("pageIndex"), QString::number(pageIndex_)}};
+  const quint64 ticket = floorPages_.leave();
   QPointer<CircleShuoShuoDetailAndPLViewController> self(this);
   HTTPRequest()->requestWithURL(kPagesPath, para, ApiRequestHandle::POST, QString(), QString(), QString(),
-                                [self](const QVariant &reply, bool) {
-                                  if (self) self->handleMoreFloors(reply);
+                                [self, ticket](const QVariant &reply, bool) {
+                                  // Asked before a comment was deleted here: taken without it.
+                                  if (self && self->floorPages_.land(ticket) != ListLoads::Answer::Drop)
+                                    self->handleMoreFloors(reply, self->floorPages_.removedSince(ticket));
                                 });
 }
 
-void CircleShuoShuoDetailAndPLViewController::handleMoreFloors(const QVariant &reply) {
+void CircleShuoShuoDetailAndPLViewController::handleMoreFloors(const QVariant &reply, const QSet<QString> &gone) {
   PullRefresh::endPullUp(shuoShuoTable_);
   const QVariantMap r = reply.toMap();
   if (Value::longLongValue(r.value(QStringLiteral("Result"))) != 1) return;
-  const QVariantList discuss = detailRecords(r.value(QStringLiteral("Data")).toMap().value(QStringLiteral("discuss")));
+  QVariantList discuss = detailRecords(r.value(QStringLiteral("Data")).toMap().value(QStringLiteral("discuss")));
+  discuss.removeIf([&gone](const QVariant &f) { return gone.contains(Value::text(f.toMap().value(QStringLiteral("ID")))); });
   if (discuss.isEmpty()) {
     showHint(QStringLiteral("到底了"));
     return;

@@ -194,17 +194,24 @@ void ManageCircleViewController::initData() {
   const QVariantMap params{{QStringLiteral("cruid"), SessionStore::memberId()}};
   ApiHttpClient *client = ApiHttpClient::sharedClient();
   QPointer<ManageCircleViewController> self(this);
+  // Each list takes only its newest load, and none asked before a request
+  // was decided here (those are asked again).
+  const quint64 created = loads_[kCreatedList].leave(), joined = loads_[kJoinedList].leave(),
+                judged = loads_[kJudgeList].leave();
   client->POST(HostConfig::apiHost() + QStringLiteral("API/GetMyCircle"), params,
-               [self](const QVariant &reply, const WebResponse &, const WebError &) {
-                 if (self) self->handleCircleList(reply, true);
+               [self, created](const QVariant &reply, const WebResponse &, const WebError &) {
+                 if (self && self->loads_[kCreatedList].take(created, [&] { self->initData(); }))
+                   self->handleCircleList(reply, true);
                });
   client->POST(HostConfig::apiHost() + QStringLiteral("API/GetMyAddsCircle"), params,
-               [self](const QVariant &reply, const WebResponse &, const WebError &) {
-                 if (self) self->handleCircleList(reply, false);
+               [self, joined](const QVariant &reply, const WebResponse &, const WebError &) {
+                 if (self && self->loads_[kJoinedList].take(joined, [&] { self->initData(); }))
+                   self->handleCircleList(reply, false);
                });
   client->POST(HostConfig::apiHost() + QStringLiteral("API/GetJoinMyCircle"), params,
-               [self](const QVariant &reply, const WebResponse &, const WebError &) {
-                 if (self) self->handleJudgeList(reply);
+               [self, judged](const QVariant &reply, const WebResponse &, const WebError &) {
+                 if (self && self->loads_[kJudgeList].take(judged, [&] { self->initData(); }))
+                   self->handleJudgeList(reply);
                });
 }
 
@@ -240,7 +247,11 @@ void ManageCircleViewController::handleJudgeList(const QVariant &reply) {
 
 void ManageCircleViewController::YGSXXJL() { initData(); }
 void ManageCircleViewController::didFinish() { initData(); }
-void ManageCircleViewController::didJudgeMessageWithInfos(const QVariantList &infos) { judgeData_ = infos; }
+void ManageCircleViewController::didJudgeMessageWithInfos(const QVariantList &infos) {
+  judgeData_ = infos;
+  // A list of requests asked before this decision would bring it back.
+  loads_[kJudgeList].changed();
+}
 
 RightNavWindow *ManageCircleViewController::rightNavWindow() {
   if (!rightNavWindow_) {

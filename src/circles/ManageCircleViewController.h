@@ -14,6 +14,7 @@
 #include "CircleJoinNotice.h"
 #include "CreateCircleViewController.h"
 #include "JudgeMessage.h"
+#include "ListLoads.h"
 #include "RightNavWindow.h"
 #include "TableView.h"
 
@@ -75,6 +76,9 @@ class ManageCircleViewController : public BaseRootViewController,
   QVariant createData_;
   QVariant joinData_;
   QVariantList judgeData_;
+  // The loads of the created, joined and join-request lists.
+  enum { kCreatedList, kJoinedList, kJudgeList };
+  ListLoads loads_[3];
   int times_ = 0;
   QStringList imgArr_, titleArr_, navControllers_;
   QPointer<RightNavWindow> rightNavWindow_;

@@ -61,23 +61,38 @@ void NoticesViewController::viewDidLayoutSubviews() {
 }
 
 void NoticesViewController::requestNoticeArrayIsLoadMore(bool loadMore) {
+  // A first page asked before a notice was deleted here is asked again.
+  ListLoads &loads = loadMore ? nextPages_ : firstPages_;
+  const quint64 ticket = loads.leave();
   QPointer<NoticesViewController> self(this);
   HTTPRequest()->requestWithURL(
       kNoticesPagePath,
       {{QStringLiteral("pageIndex"), QString::number(indexPage_)}, {QStringLiteral("id"), circleId_}},
-      ApiRequestHandle::POST, QString(), QString(), QString(), [self, loadMore](const QVariant &reply, bool success) {
-        if (self) self->handlePage(loadMore, reply, success);
+      ApiRequestHandle::POST, QString(), QString(), QString(),
+      [self, loadMore, ticket](const QVariant &reply, bool success) {
+        if (!self) return;
+        if (loadMore) {
+          // Asked before a notice was deleted here: taken without it.
+          if (self->nextPages_.land(ticket) != ListLoads::Answer::Drop)
+            self->handlePage(true, reply, success, self->nextPages_.removedSince(ticket));
+          return;
+        }
+        if (self->firstPages_.take(ticket, [&] {
+              self->indexPage_ = 1;
+              self->requestNoticeArrayIsLoadMore(false);
+            }))
+          self->handlePage(false, reply, success);
       });
 }
 
-void NoticesViewController::handlePage(bool loadMore, const QVariant &reply, bool success) {
+void NoticesViewController::handlePage(bool loadMore, const QVariant &reply, bool success, const QSet<QString> &gone) {
   // A transport failure changes nothing; the pull indicator stays as it is.
   if (!success) return;
   const QVariant data = Value::isMap(reply) ? reply.toMap().value(QStringLiteral("Data")) : QVariant();
   QVariantList records;
   if (Value::isList(data))
     for (const QVariant &v : data.toList())
-      if (Value::isMap(v)) records.append(v);
+      if (Value::isMap(v) && !gone.contains(Value::str(v.toMap().value(QStringLiteral("ID"))))) records.append(v);
   if (loadMore) {
     PullRefresh::endPullUp(noticeTable_);
     if (records.isEmpty()) return showHint(QStringLiteral("到底了"));
@@ -182,6 +197,8 @@ void NoticesViewController::commitEditingStyle(ui::TableView *, ui::TableViewCel
 void NoticesViewController::handleDelete(const QString &id, const QVariant &reply, bool success) {
   if (!success || !Value::isMap(reply) || Value::longLongValue(reply.toMap().value(QStringLiteral("Result"))) != 1)
     return;
+  firstPages_.changed();
+  nextPages_.removed({id});
   for (int row = 0; row < noticeArray_.size(); ++row) {
     if (Value::str(noticeArray_.at(row).toMap().value(QStringLiteral("ID"))) != id) continue;
     noticeArray_.removeAt(row);

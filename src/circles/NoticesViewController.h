@@ -4,10 +4,12 @@
 // through the publish form and delete them by swiping a row.
 #include <QList>
 #include <QPair>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 
 #include "BaseRootViewController.h"
+#include "ListLoads.h"
 #include "Screen.h"
 #include "TableView.h"
 
@@ -45,13 +47,16 @@ class NoticesViewController : public BaseRootViewController,
   void viewDidLayoutSubviews() override;
 
  private:
-  void handlePage(bool loadMore, const QVariant &reply, bool success);
+  // `gone` names notices deleted here after the page was asked.
+  void handlePage(bool loadMore, const QVariant &reply, bool success, const QSet<QString> &gone = {});
   void appendNotices(const QVariantList &records);
   void handleDelete(const QString &id, const QVariant &reply, bool success);
 
   QString circleId_;
   int state_ = 0;
   QVariantList noticeArray_;
+  // First pages and next pages; a notice deleted here makes both kinds out stale.
+  ListLoads firstPages_, nextPages_;
   // Each row's height, measured once when its record arrives, and the
   // list's width and growth it was measured for.
   QList<QPair<ui::LaidOutSize, double>> heights_;

@@ -250,7 +250,8 @@ void GroupManageViewController::renameGroup() {
       [self, name, form](const ImGroup &group, const ImError &error) {
         if (!self) return;
         self->ops_.answered(form, error);
-        if (error.isError()) return;
+        // Said in a hint: a late success can still show its alert over nothing.
+        if (error.isError()) return self->showHint(QStringLiteral("修改失败,请重试"));
         self->group_ = group;
         UIAlertViewShow::showAlertWithMessage(QStringLiteral("修改成功"));
         self->setTitle(name);
@@ -321,7 +322,8 @@ void GroupManageViewController::dissolveOrQuit() {
         auto done = [self, dissolve, form](const ImGroup &, const ImError &error) {
           if (!self) return;
           self->ops_.answered(form, error);
-          if (!error.isError()) self->groupEnded(dissolve);
+          if (!error.isError()) return self->groupEnded(dissolve);
+          self->showHint(dissolve ? QStringLiteral("解散失败,请重试") : QStringLiteral("退出失败,请重试"));
         };
         if (dissolve) self->chat().dissolveGroupAsync(self->groupId_, done, self->ops_.idFor(form));
         else self->chat().quitGroupAsync(self->groupId_, done, self->ops_.idFor(form));

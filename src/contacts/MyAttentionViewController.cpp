@@ -121,16 +121,26 @@ void MyAttentionViewController::getDataWithPragma(const QString &type) {
   for (const IdentityHeaders::Field &f : IdentityHeaders::compute(IdentityHeaders::Way::Handle))
     client->setValue(f.value, f.name);
   const QVariantMap params{{QStringLiteral("cruid"), SessionStore::memberId()}, {QStringLiteral("type"), type}};
+  const int index = type == QLatin1String("1") ? 0 : 1;
+  const quint64 ticket = loads_[index].leave();
   QPointer<MyAttentionViewController> self(this);
   client->POST(HostConfig::apiHost() + QStringLiteral("API/GetCloseLyData"), params,
-               [self, type](const QVariant &reply, const WebResponse &, const WebError &error) {
+               [self, type, index, ticket](const QVariant &reply, const WebResponse &, const WebError &error) {
                  ui::StatusHud::hideStatus();
                  if (!self) return;
+                 switch (self->loads_[index].land(ticket)) {
+                   case ListLoads::Answer::Take:
+                     break;
+                   case ListLoads::Answer::LoadAgain:
+                     // Asked before a follow the host has answered since.
+                     return self->getDataWithPragma(type);
+                   case ListLoads::Answer::Drop:
+                     return;
+                 }
                  if (self->tableView_) PullRefresh::endPullDown(self->tableView_);
                  if (error) return self->showHint(QStringLiteral("服务器错误:%1").arg(error.description()));
                  const QVariant data = reply.toMap().value(QStringLiteral("Data"));
                  const QVariantList list = data.typeId() == QMetaType::QVariantList ? data.toList() : QVariantList();
-                 const int index = type == QLatin1String("1") ? 0 : 1;
                  (index == 0 ? self->iAttentionData_ : self->attentionMeData_) = list;
                  if (list.isEmpty() && self->selected() == index) self->showEmptyHint(index);
                  if (self->tableView_) self->tableView_->reloadData();
@@ -202,6 +212,7 @@ void MyAttentionViewController::attentionButtonPressedWithData(const QVariantMap
 }
 
 void MyAttentionViewController::followed(const QVariantMap &entry) {
+  for (ListLoads &loads : loads_) loads.changed();
   const QString id = attentionIdOf(entry);
   iAttentionData_ << entry;
   const qsizetype at = attentionIndexOf(attentionMeData_, id);
@@ -213,6 +224,7 @@ void MyAttentionViewController::followed(const QVariantMap &entry) {
 }
 
 void MyAttentionViewController::unfollowed(const QVariantMap &entry) {
+  for (ListLoads &loads : loads_) loads.changed();
   const QString id = attentionIdOf(entry);
   const qsizetype follower = attentionIndexOf(attentionMeData_, id);
   if (selected() == 1) {

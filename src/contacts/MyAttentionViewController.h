@@ -6,6 +6,7 @@
 #include <QVariantList>
 
 #include "BaseRootViewController.h"
+#include "ListLoads.h"
 #include "PersonTableViewCell.h"
 #include "TableView.h"
 
@@ -54,4 +55,7 @@ class MyAttentionViewController : public BaseRootViewController,
   QPointer<ui::TableView> tableView_;
   QVariantList iAttentionData_;
   QVariantList attentionMeData_;
+  // Each list's loads (0: whom the member follows, 1: his followers); a
+  // follow or unfollow answered here makes both lists' loads out stale.
+  ListLoads loads_[2];
 };

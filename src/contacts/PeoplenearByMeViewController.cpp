@@ -1,5 +1,7 @@
 #include "PeoplenearByMeViewController.h"
 
+#include <algorithm>
+
 #include "ApiHttpClient.h"
 #include "BarButtonItem.h"
 #include "HostConfig.h"
@@ -128,13 +130,15 @@ void PeoplenearByMeViewController::didFailWithError(LocationManager *manager, in
 }
 
 void PeoplenearByMeViewController::sendList(const DeviceLocation &at) {
-  const bool hiddenWhenSent = hidden();
   const QVariantMap params{{QStringLiteral("point"), QString::asprintf("%lf,%lf", at.longitude, at.latitude)}};
+  const quint64 ticket = loads_.leave();
   QPointer<PeoplenearByMeViewController> self(this);
   ApiHttpClient::sharedClient()->POST(
       HostConfig::apiHost() + QStringLiteral("API/GetPeopleNearby"), params,
-      [self, hiddenWhenSent](const QVariant &reply, const WebResponse &, const WebError &error) {
+      [self, ticket](const QVariant &reply, const WebResponse &, const WebError &error) {
         if (!self) return;
+        const ListLoads::Answer answer = self->loads_.land(ticket);
+        if (answer == ListLoads::Answer::Drop) return;  // a newer list is on its way
         if (self->tableView_) PullRefresh::endPullDown(self->tableView_);
         const QVariantMap r = reply.toMap();
         const QVariant data = r.value(QStringLiteral("Data"));
@@ -144,7 +148,10 @@ void PeoplenearByMeViewController::sendList(const DeviceLocation &at) {
           return;
         }
         self->dataSource_ = data.toList();
-        if (hiddenWhenSent) self->dealDataSource();
+        // Asked before the member flipped his switch: the switch as it is now
+        // goes on top of the list, so his change stays made.
+        if (answer == ListLoads::Answer::LoadAgain) self->applyOwnSwitch();
+        else if (hidden()) self->dealDataSource();
         self->showHint(QStringLiteral("共找到%1个人在您附近").arg(self->dataSource_.size()));
         if (self->tableView_) self->tableView_->reloadData();
       });
@@ -159,24 +166,30 @@ void PeoplenearByMeViewController::dealDataSource() {
   dataSource_.removeIf([this](const QVariant &e) { return isOwn(e); });
 }
 
+void PeoplenearByMeViewController::applyOwnSwitch() {
+  for (const QVariant &e : std::as_const(dataSource_))
+    if (isOwn(e)) ownEntry_ = e.toMap();
+  if (hidden()) return dealDataSource();
+  if (std::any_of(dataSource_.cbegin(), dataSource_.cend(), [this](const QVariant &e) { return isOwn(e); })) return;
+  // Shown: his own row heads the list, as the host last gave it, or made here.
+  QVariantMap own = ownEntry_;
+  if (own.isEmpty())
+    own = {{QStringLiteral("CRUID"), SessionStore::memberId()},
+           {QStringLiteral("JL"), QStringLiteral("0")},
+           {QStringLiteral("Name"), Value::str(SessionStore::userInfoRecord().value(QStringLiteral("sName")))}};
+  dataSource_.prepend(own);
+}
+
 void PeoplenearByMeViewController::dealYS() {
   // One change at a time: the next tap waits for the host's answer.
   if (ysPending_ || !rightItem_) return;
   const QVariant previousYS = Preferences::standard().objectForKey(kYS);
-  const QVariantList previousList = dataSource_;
   const QString previousTitle = rightItem_->title();
-  if (previousTitle == kShowTitle) {
-    rightItem_->setTitle(kHideTitle);
-    Preferences::standard().setObject(kYS, QStringLiteral("0"));
-    dealDataSource();
-  } else {
-    rightItem_->setTitle(kShowTitle);
-    Preferences::standard().setObject(kYS, QStringLiteral("1"));
-    const QVariantMap record = SessionStore::userInfoRecord();
-    dataSource_.prepend(QVariantMap{{QStringLiteral("CRUID"), SessionStore::memberId()},
-                                    {QStringLiteral("JL"), QStringLiteral("0")},
-                                    {QStringLiteral("Name"), Value::str(record.value(QStringLiteral("sName")))}});
-  }
+  const bool hide = previousTitle == kShowTitle;
+  rightItem_->setTitle(hide ? kHideTitle : kShowTitle);
+  Preferences::standard().setObject(kYS, hide ? QStringLiteral("0") : QStringLiteral("1"));
+  loads_.changed();
+  applyOwnSwitch();
   if (tableView_) tableView_->reloadData();
 
   ysPending_ = true;
@@ -185,13 +198,15 @@ void PeoplenearByMeViewController::dealYS() {
   QPointer<PeoplenearByMeViewController> self(this);
   ApiHttpClient::sharedClient()->POST(
       HostConfig::apiHost() + QStringLiteral("API/UpdateUserSecurity"), params,
-      [self, previousYS, previousList, previousTitle](const QVariant &reply, const WebResponse &, const WebError &error) {
+      [self, previousYS, previousTitle](const QVariant &reply, const WebResponse &, const WebError &error) {
         if (!self) return;
         self->ysPending_ = false;
         if (!error && Value::longLongValue(reply.toMap().value(QStringLiteral("Result"))) >= 1) return;
-        // The host kept the old switch: so does the phone.
+        // The host kept the old switch: so does the phone, on the rows as
+        // they are now (a list that came meanwhile stays).
         Preferences::standard().setObject(kYS, previousYS);
-        self->dataSource_ = previousList;
+        self->loads_.changed();
+        self->applyOwnSwitch();
         if (self->rightItem_) self->rightItem_->setTitle(previousTitle);
         if (self->tableView_) self->tableView_->reloadData();
         self->showHint(QStringLiteral("设置失败，请重试"));

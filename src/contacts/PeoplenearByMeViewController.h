@@ -9,6 +9,7 @@
 
 #include "BarButtonItem.h"
 #include "BaseRootViewController.h"
+#include "ListLoads.h"
 #include "LocationManager.h"
 #include "LocationManagerDelegate.h"
 #include "TableView.h"
@@ -55,9 +56,16 @@ class PeoplenearByMeViewController : public BaseRootViewController,
   void requestList();
   void sendList(const DeviceLocation &at);
   void dealDataSource();
+  // The member's own row as his switch says now: gone while hidden, heading
+  // the list while shown.
+  void applyOwnSwitch();
   bool isOwn(const QVariant &entry) const;
 
   QVariantList dataSource_;
+  QVariantMap ownEntry_;  // his own row as the host last listed it
+  // A flip of his switch makes the lists asked before it stale: his row as
+  // the switch says goes on top of their answers.
+  ListLoads loads_;
   QPointer<ui::TableView> tableView_;
   QPointer<ui::BarButtonItem> rightItem_;
   std::unique_ptr<LocationManager> locationManager_;

@@ -130,15 +130,31 @@ void LettersSentViewController::requestDataIsLoadMore(bool loadMore) {
   }
   p.insert(QStringLiteral("tType"), tType);
   p.insert(QStringLiteral("sState"), sState);
+  // A first page asked before a letter was deleted or read here is asked
+  // again; a next page is taken without it.
+  const quint64 ticket = (loadMore ? nextPages_ : firstPages_).leave();
   QPointer<LettersSentViewController> self(this);
   ApiHttpClient::sharedClient()->POST(
       HostConfig::apiHost() + kListPath, p,
-      [self, loadMore, tab, page](const QVariant &reply, const WebResponse &, const WebError &) {
-        if (self) self->handleList(reply, loadMore, tab, page);
+      [self, loadMore, tab, page, ticket](const QVariant &reply, const WebResponse &, const WebError &) {
+        if (!self) return;
+        if (loadMore) {
+          if (self->nextPages_.land(ticket) != ListLoads::Answer::Drop)
+            self->handleList(reply, true, tab, page, self->nextPages_.removedSince(ticket));
+          return;
+        }
+        if (self->firstPages_.take(ticket, [&] { self->requestDataIsLoadMore(false); }))
+          self->handleList(reply, false, tab, page);
       });
 }
 
-void LettersSentViewController::handleList(const QVariant &reply, bool loadMore, int tab, qint64 page) {
+void LettersSentViewController::removedHere(const QString &id) {
+  firstPages_.changed();
+  nextPages_.removed({id});
+}
+
+void LettersSentViewController::handleList(const QVariant &reply, bool loadMore, int tab, qint64 page,
+                                           const QSet<QString> &gone) {
   PullRefresh::endPullDown(tableView());
   PullRefresh::endPullUp(tableView());
   const QVariantMap map = reply.toMap();
@@ -150,7 +166,7 @@ void LettersSentViewController::handleList(const QVariant &reply, bool loadMore,
   if (type_ == 0 && tab != (onUnreadTab() ? 0 : 1)) return;
   QVariantList rows;
   for (const QVariant &v : map.value(QStringLiteral("Data")).toList())
-    if (Value::isMap(v)) rows << v;
+    if (Value::isMap(v) && !gone.contains(letterId(v))) rows << v;
   if (rows.isEmpty()) showHint(QStringLiteral("没有数据"));
   if (!loadMore || !rows.isEmpty()) {
     if (tab == 0) unReadPageIndex_ = page;
@@ -214,6 +230,8 @@ void LettersSentViewController::didSelectRowAtIndexPath(ui::TableView *, const u
   }
   if (navigationController()) navigationController()->pushViewController(reader, true);
   if (onUnreadTab() && !dataSource_.isEmpty()) {
+    // Read now: an unread list asked before must not bring it back.
+    removedHere(letterId(record));
     readDataSource_.append(record);
     dataSource_.removeAt(indexPath.row);
     tableView()->reloadData();
@@ -243,6 +261,7 @@ void LettersSentViewController::requestDeleteLetterWithPara(const QVariantMap &p
   LetterActions::deleteLetter(HTTPRequest(), id, Value::str(para.value(QStringLiteral("k_"))),
                               [self, id](const LetterActions::Reply &r) {
                                 if (!self || !r.ok) return;
+                                self->removedHere(id);
                                 // The row is found again by its id: the list may have moved meanwhile.
                                 for (qsizetype i = 0; i < self->dataSource_.size(); ++i) {
                                   if (letterId(self->dataSource_.at(i)) != id) continue;

@@ -4,11 +4,13 @@
 // Pages come from the API host; a row opens the reader and tells the host
 // it was opened, a swipe deletes it, a draft's edit icon reopens the editor.
 #include <QPointer>
+#include <QSet>
 #include <QVariantList>
 #include <QVariantMap>
 
 #include "BaseRootViewController.h"
 #include "LettersTableViewCell.h"
+#include "ListLoads.h"
 #include "TableView.h"
 
 class TabStrip;
@@ -67,7 +69,10 @@ class LettersSentViewController : public BaseRootViewController,
   void didSelectRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) override;
 
  private:
-  void handleList(const QVariant &reply, bool loadMore, int tab, qint64 page);
+  // `gone` names letters deleted or read here after the page was asked.
+  void handleList(const QVariant &reply, bool loadMore, int tab, qint64 page, const QSet<QString> &gone = {});
+  // A letter taken off the list here (deleted, or read off the unread tab).
+  void removedHere(const QString &id);
   // The unread tab is shown (inbox only).
   bool onUnreadTab() const;
   void tellRedLabel();
@@ -79,6 +84,8 @@ class LettersSentViewController : public BaseRootViewController,
   QVariantMap para_;
   bool paraMade_ = false;
   qint64 pageIndex_ = 1, unReadPageIndex_ = 1, readPageIndex_ = 1;
+  // First pages and next pages of the list shown.
+  ListLoads firstPages_, nextPages_;
   // The sent record's and drafts' last page that came back.
   qint64 loadedPageIndex_ = 1;
   QVariantList dataSource_, unReadDataSource_, readDataSource_;

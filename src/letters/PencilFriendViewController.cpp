@@ -107,11 +107,30 @@ void PencilFriendViewController::requestLeaveMessagesOrFriendsWithActionType(con
                                                                               bool isLoadMore) {
   para_.insert(QStringLiteral("actionType"), actionType);
   para_.insert(QStringLiteral("PageIndex"), QString::number(pageIndex_));
+  // A first page asked before the member dropped a pen pal or deleted his
+  // declaration here is asked again; a next page is taken without it.
+  const bool friends = actionType == PenPalRequests::kListFriends;
+  const quint64 ticket = (friends ? friendLoads_ : boardLoads_).leave();
   QPointer<PencilFriendViewController> self(this);
-  PenPalRequests::requestList(HTTPRequest(), para_, loadingString,
-                              [self, actionType, loadingString, isLoadMore](const PenPalRequests::ListReply &reply) {
-                                if (self) self->handleList(reply, actionType, loadingString, isLoadMore);
-                              });
+  PenPalRequests::requestList(
+      HTTPRequest(), para_, loadingString,
+      [self, actionType, loadingString, isLoadMore, friends, ticket](const PenPalRequests::ListReply &reply) {
+        if (!self) return;
+        ListLoads &loads = friends ? self->friendLoads_ : self->boardLoads_;
+        if (isLoadMore) {
+          if (loads.land(ticket) == ListLoads::Answer::Drop) return;
+          const QSet<QString> gone = loads.removedSince(ticket);
+          PenPalRequests::ListReply kept = reply;
+          kept.data.removeIf(
+              [&gone](const QVariant &e) { return gone.contains(Value::str(e.toMap().value(QStringLiteral("CRUID")))); });
+          return self->handleList(kept, actionType, loadingString, true);
+        }
+        if (loads.take(ticket, [&] {
+              self->pageIndex_ = 1;
+              self->requestLeaveMessagesOrFriendsWithActionType(actionType, loadingString, false);
+            }))
+          self->handleList(reply, actionType, loadingString, false);
+      });
 }
 
 void PencilFriendViewController::handleList(const PenPalRequests::ListReply &reply, const QString &actionType,
@@ -209,6 +228,7 @@ void PencilFriendViewController::tableViewDidSelectedRowAtIndexPath(const ui::In
 
 void PencilFriendViewController::deleteLeaveMessageSuccessedWithIndex(const ui::IndexPath &) {
   // The board removed the own declaration; the page's list loses the same entry.
+  boardLoads_.removed({SessionStore::memberId()});
   for (int row = 0; row < leaveMessagesArr_.size(); ++row) {
     if (!PenPalRequests::isOwn(leaveMessagesArr_.at(row).toMap().value(QStringLiteral("CRUID")))) continue;
     leaveMessagesArr_.removeAt(row);
@@ -271,6 +291,7 @@ void PencilFriendViewController::requestDeleteMyPencilFriendWithInfo(const QVari
   QPointer<PencilFriendViewController> self(this);
   PenPalRequests::drop(HTTPRequest(), PenPalRequests::dropParameters(info), [self, dropped](bool ok) {
     if (!self || !ok) return;
+    self->friendLoads_.removed({dropped});
     // Found again by id: the list may have changed while the drop was on its way.
     for (int row = 0; row < self->myPencilFriendsArr_.size(); ++row) {
       if (Value::str(self->myPencilFriendsArr_.at(row).toMap().value(QStringLiteral("CRUID"))) != dropped) continue;

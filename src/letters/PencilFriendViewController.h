@@ -10,6 +10,7 @@
 
 #include "BaseRootViewController.h"
 #include "LeaveMessageTable.h"
+#include "ListLoads.h"
 #include "PenPalRequests.h"
 #include "PencilFriendCell.h"
 #include "TableView.h"
@@ -78,6 +79,8 @@ class PencilFriendViewController : public BaseRootViewController,
   QVariantList leaveMessagesArr_, myPencilFriendsArr_;
   QVariantMap para_;
   qint64 pageIndex_ = 1;
+  // The board's and the pen pals' loads; an entry taken out here makes those out stale.
+  ListLoads boardLoads_, friendLoads_;
   QString badgeValue_;
   int shownSegment_ = 0;
 };

@@ -4,7 +4,6 @@
 #include "PullRefresh.h"
 #include "Screen.h"
 #include "SessionStore.h"
-#include "SupplyDemandPost.h"
 #include "SupplyDetailViewController.h"
 #include "SupplyListActions.h"
 #include "SupplyOrDemandAddressViewController.h"
@@ -74,14 +73,25 @@ void MyPublishedViewController::requestSupplyOrDemandDataIsLoadMore(bool loadMor
                            // came, so a failed pull-down leaves the paging as it was.
                            {QStringLiteral("pageindex"), QString::number(loadMore ? pageIndex_ : 1)},
                            {QStringLiteral("type"), myPublishType_ == 0 ? QStringLiteral("1") : QStringLiteral("2")}};
+  ListLoads &loads = loadMore ? nextPages_ : firstPages_;
+  const quint64 ticket = loads.leave();
   QPointer<MyPublishedViewController> self(this);
-  HTTPRequest()->requestWithURL(kListPath, params, ApiRequestHandle::POST, QString(), QStringLiteral("加载中..."),
-                                QString(), [self, loadMore](const QVariant &reply, bool) {
-                                  if (self) self->handlePageReply(reply, loadMore);
-                                });
+  HTTPRequest()->requestWithURL(
+      kListPath, params, ApiRequestHandle::POST, QString(), QStringLiteral("加载中..."), QString(),
+      [self, loadMore, ticket](const QVariant &reply, bool) {
+        if (!self) return;
+        if (loadMore) {
+          // Asked before a post was deleted here: taken without it.
+          if (self->nextPages_.land(ticket) == ListLoads::Answer::Drop) return;
+          return self->handlePageReply(reply, true, self->nextPages_.removedSince(ticket));
+        }
+        // A first page asked before a post was deleted here is asked again.
+        if (self->firstPages_.take(ticket, [&] { self->requestSupplyOrDemandDataIsLoadMore(false); }))
+          self->handlePageReply(reply, false);
+      });
 }
 
-void MyPublishedViewController::handlePageReply(const QVariant &reply, bool loadMore) {
+void MyPublishedViewController::handlePageReply(const QVariant &reply, bool loadMore, const QSet<QString> &gone) {
   ui::TableView *table = supplyOrDemandTable();
   const QVariantMap map = reply.toMap();
   if (!Value::isMap(reply) || Value::longLongValue(map.value(QStringLiteral("Result"))) != 1) {
@@ -91,7 +101,7 @@ void MyPublishedViewController::handlePageReply(const QVariant &reply, bool load
   }
   QVariantList posts;
   for (const QVariant &v : map.value(QStringLiteral("Data")).toList())
-    if (Value::isMap(v)) posts.append(v);
+    if (Value::isMap(v) && !gone.contains(Value::str(v.toMap().value(QStringLiteral("ID"))))) posts.append(v);
   if (!loadMore) pageIndex_ = 1;
   if (!posts.isEmpty()) ++pageIndex_;
   else showHint(loadMore ? QStringLiteral("到底了") : QStringLiteral("暂无数据"));
@@ -118,6 +128,9 @@ void MyPublishedViewController::deletePost(const QVariantMap &post) {
       [self, id](const QVariant &reply, bool) {
         if (!self || !Value::isMap(reply)) return;
         if (Value::longLongValue(reply.toMap().value(QStringLiteral("Result"))) != 1) return;
+        // A page out now was asked with the post still there.
+        self->firstPages_.changed();
+        self->nextPages_.removed({id});
         // The list may have been reloaded since the swipe: the post goes by
         // its id, wherever it is now, and nothing goes when it is gone.
         for (int row = 0; row < self->supplyOrDemandArr_.size(); ++row) {

@@ -7,6 +7,7 @@
 #include <QVariantMap>
 
 #include "BaseRootViewController.h"
+#include "ListLoads.h"
 #include "ShowPushWindow.h"
 #include "SupplyAndNeedPaoPaoViewDelegate.h"
 #include "TableView.h"
@@ -39,7 +40,8 @@ class MyPublishedViewController : public BaseRootViewController,
 
   // NO asks for the first page, YES for the page at pageIndex.
   void requestSupplyOrDemandDataIsLoadMore(bool loadMore);
-  void handlePageReply(const QVariant &reply, bool loadMore);
+  // A page's reply; `gone` names posts deleted here after the page was asked.
+  void handlePageReply(const QVariant &reply, bool loadMore, const QSet<QString> &gone = {});
   // Sends the delete of the post; the row goes when the host agrees.
   void deletePost(const QVariantMap &post);
   // Sheet button 0 dials "yl2" of tempData; others do nothing.
@@ -73,5 +75,7 @@ class MyPublishedViewController : public BaseRootViewController,
   QPointer<ui::TableView> supplyOrDemandTable_;
   QVariantList supplyOrDemandArr_;
   qint64 pageIndex_ = 1;
+  // First pages and next pages; a post deleted here makes both kinds out stale.
+  ListLoads firstPages_, nextPages_;
   QVariantMap tempData_;
 };

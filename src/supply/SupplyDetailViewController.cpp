@@ -234,10 +234,13 @@ QVariantMap SupplyDetailViewController::detailQuery(const QString &cruid, const 
 
 void SupplyDetailViewController::requestSupplyDetail() {
   const QVariantMap para = detailQuery(SessionStore::memberId(), Value::str(supplyDic_.value(QStringLiteral("ID"))));
+  const quint64 ticket = loads_.leave();
   QPointer<SupplyDetailViewController> self(this);
   HTTPRequest()->requestWithURL(kDetailPath, para, ApiRequestHandle::POST, QString(),
-                                SupplyDemandQuery::kLoadingText, QString(), [self](const QVariant &reply, bool) {
-                                  if (self) self->handleDetailReply(reply);
+                                SupplyDemandQuery::kLoadingText, QString(), [self, ticket](const QVariant &reply, bool) {
+                                  // Asked before a like, comment or favourite answered here: asked again.
+                                  if (self && self->loads_.take(ticket, [&] { self->requestSupplyDetail(); }))
+                                    self->handleDetailReply(reply);
                                 });
 }
 

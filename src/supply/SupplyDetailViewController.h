@@ -14,6 +14,7 @@
 #include "BaseRootViewController.h"
 #include "CircleShuoShuoFooterView.h"
 #include "EmojiKeyboard.h"
+#include "ListLoads.h"
 #include "Screen.h"
 #include "SupplyActionCell.h"
 #include "SupplyDetailFooterView.h"
@@ -180,6 +181,8 @@ class SupplyDetailViewController : public BaseRootViewController,
   QPointer<EmojiKeyboard> isEmojiView_;
   QPointer<ActionWindow> reportWindow_;
   int flagRequestsOut_ = 0;
+  // The detail's loads; an action the host answered makes those out stale.
+  ListLoads loads_;
   // Comment row heights by the row's text.
   QHash<QString, double> commentHeights_;
   ui::LaidOutSize commentHeightsFor_;  // the size commentHeights_ were measured at

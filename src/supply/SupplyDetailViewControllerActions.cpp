@@ -81,6 +81,8 @@ void SupplyDetailViewController::handleActionReply(const QVariant &reply, QVaria
   chatView()->sendBtn()->setEnabled(true);
   const QVariantMap r = reply.toMap();
   if (Value::intValue(r.value(QStringLiteral("Result"))) < 1) return;
+  // A detail asked before this answer came would undo it.
+  loads_.changed();
   chatView()->PLTF()->setPlainText(QString(""));
   chatView()->PLTF()->clearFocus();
 

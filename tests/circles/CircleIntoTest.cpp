@@ -403,6 +403,48 @@ TEST_F(CircleIntoTest, OnlyASuccessRemovesTheRow) {
   }
 }
 
+// A page asked before a post was deleted and answered after the delete: the
+// post does not come back. A first page (a pull-down) is asked again; a next
+// page (a pull-up) is taken without the deleted post (asked again by its
+// number, it would skip the post that moved up into the page already shown).
+TEST_F(CircleIntoTest, APageAskedBeforeADeleteNeverBringsThePostBack) {
+  struct Case {
+    const char *name;
+    bool down;
+    QList<int> held, again, after;
+    int asked;
+  };
+  const Case cases[] = {
+      {"first page", true, {3, 2, 1}, {3, 1}, {3, 1}, 3},
+      {"next page", false, {2, 9}, {}, {3, 1, 9}, 2},
+  };
+  host.on(kPinnedPath, {.body = pinnedBody({})});
+  host.on(kDeletePath, {.body = R"({"Result":1})"});
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    host.clearRequests();
+    host.on(kFeedPath, {.body = feedPage({3, 2, 1}, kTags, circlestest::kMe)});
+    CircleIntoViewController *page = openCircle();
+    ASSERT_TRUE(waitFor(kFeedPath, 1));
+    host.onSequence(kFeedPath, {{.body = feedPage(c.held, kTags, circlestest::kMe), .hold = true},
+                                {.body = feedPage(c.again, kTags, circlestest::kMe)}});
+    pull(page, c.down);
+    ASSERT_TRUE(host.waitForHeld(1));
+    page->commitEditingStyle(page->tableView(), ui::TableViewCell::EditingStyle::Delete, {2, 1});
+    ASSERT_FALSE(ui::AlertController::visibleAlertControllers().isEmpty());
+    ui::AlertController::visibleAlertControllers().first()->tapButton("好的");
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return idsOf(page->dataSource()) == QList<int>({3, 1}); }));
+    host.release();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return idsOf(page->dataSource()) == c.after; })) << "the page taken";
+    ASSERT_TRUE(waitFor(kFeedPath, c.asked));
+    EXPECT_EQ(requestsTo(kFeedPath).size(), c.asked);
+    EXPECT_EQ(idsOf(page->dataSource()), c.after);
+    EXPECT_EQ(page->tableView()->numberOfRowsInSection(2), c.after.size());
+    hubNav->popToRootViewController(false);
+    settle();
+  }
+}
+
 TEST_F(CircleIntoTest, CancellingTheDeleteSendsNothing) {
   host.on(kPinnedPath, {.body = pinnedBody({})});
   host.on(kFeedPath, {.body = feedPage({3}, kTags, circlestest::kMe)});

@@ -289,4 +289,38 @@ TEST_F(CircleNoticesTest, ADeleteFindsItsRowByIdAfterARefresh) {
   EXPECT_EQ(ids(list->noticeArray()), (QList<int>{4, 1, 3}));
 }
 
+// A refresh asked before a delete and answered after it: the deleted notice
+// does not come back, and the notices are asked again; a next page is taken
+// without it.
+TEST_F(CircleNoticesTest, APageAskedBeforeADeleteNeverBringsTheNoticeBack) {
+  host.onSequence(kNoticesPagePath,
+                  {{.body = noticesPage({noticeRecord(1), noticeRecord(2), noticeRecord(3)})},
+                   {.body = noticesPage({noticeRecord(1), noticeRecord(2), noticeRecord(3)}), .hold = true},
+                   {.body = noticesPage({noticeRecord(1), noticeRecord(3)})}});
+  host.on(kNoticeDeletePath, {.body = envelope(1, QJsonValue::Null)});
+  NoticesViewController *list = openNotices(2);
+  ASSERT_TRUE(waitFor(kNoticesPagePath, 1));
+  pull(list, true);
+  ASSERT_TRUE(host.waitForHeld(1));
+  list->commitEditingStyle(list->noticeTable(), ui::TableViewCell::EditingStyle::Delete, {0, 1});  // notice 2
+  ASSERT_TRUE(TestSupport::waitUntil([&] { return ids(list->noticeArray()) == QList<int>({1, 3}); }));
+  host.release();
+  ASSERT_TRUE(waitFor(kNoticesPagePath, 3)) << "the notices asked again";
+  EXPECT_EQ(pages(), (QStringList{"1", "1", "1"}));
+  EXPECT_EQ(ids(list->noticeArray()), (QList<int>{1, 3}));
+  EXPECT_EQ(list->noticeTable()->numberOfRowsInSection(0), 2);
+
+  // The next page asked before a delete is taken without the deleted notice
+  // (asked again by its number, it would skip the one that moved up).
+  host.onSequence(kNoticesPagePath, {{.body = noticesPage({noticeRecord(3), noticeRecord(5)}), .hold = true}});
+  pull(list, false);
+  ASSERT_TRUE(host.waitForHeld(1));
+  list->commitEditingStyle(list->noticeTable(), ui::TableViewCell::EditingStyle::Delete, {0, 1});  // notice 3
+  ASSERT_TRUE(TestSupport::waitUntil([&] { return ids(list->noticeArray()) == QList<int>{1}; }));
+  host.release();
+  ASSERT_TRUE(TestSupport::waitUntil([&] { return ids(list->noticeArray()) == QList<int>({1, 5}); }));
+  ASSERT_TRUE(waitFor(kNoticesPagePath, 4));
+  EXPECT_EQ(pages(), (QStringList{"1", "1", "1", "2"}));
+}
+
 }  // namespace

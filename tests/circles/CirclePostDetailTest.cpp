@@ -501,6 +501,26 @@ TEST_F(CirclePostDetailTest, ADeleteRemovesTheRowOnlyOnSuccess) {
             LouPLCell::heightForFloor(page->PLMutableArray().last().toMap(), table(page)->viewport()->width()));
 }
 
+// Floors asked (a pull-up) before the member deleted his floor and answered
+// after the delete: taken without it, never asked again by their number.
+TEST_F(CirclePostDetailTest, FloorsAskedBeforeADeleteNeverBringItBack) {
+  auto *page = openPost();
+  host.on(kPostDeletePath, {.body = envelope(1, QJsonValue::Null)});
+  host.onSequence(kPostPagesPath, {{.body = floorPage({detailComment(802, kMe, "张伟", "说得好"),
+                                                     detailComment(804, "100300", "孙丽", "新楼")}),
+                                    .hold = true}});
+  PullRefresh::of(table(page))->beginPullUp();
+  ASSERT_TRUE(host.waitForHeld(1));
+  page->commitEditingStyle(table(page), ui::TableViewCell::EditingStyle::Delete, {4, 0});  // floor 802
+  ASSERT_TRUE(TestSupport::waitUntil([&] { return page->PLMutableArray().size() == 2; })) << "the delete answered";
+  host.release();
+  ASSERT_TRUE(TestSupport::waitUntil([&] { return page->PLMutableArray().size() == 3; })) << "the floors taken";
+  QStringList floors;
+  for (const QVariant &f : page->PLMutableArray()) floors << Value::text(f.toMap().value("ID"));
+  EXPECT_EQ(floors, (QStringList{"801", "803", "804"}));
+  EXPECT_EQ(requestsTo(kPostPagesPath).size(), 1);
+}
+
 // ---- likes and pinning ----
 
 TEST_F(CirclePostDetailTest, LikesFlipOnlyOnSuccessAndFoldTheCacheOnce) {

@@ -276,6 +276,37 @@ TEST_F(ManageCircleTest, MenuRowsOpenTheirPages) {
   EXPECT_EQ(top(), page);
 }
 
+// The pending requests asked again (a circle made) while the member decides
+// one on "审核信息", and answered after the decision: the decided request
+// does not come back, and the lists are asked again.
+TEST_F(ManageCircleTest, RequestsAskedBeforeADecisionNeverBringItBack) {
+  const std::string both = envelope(1, QJsonArray{QJsonObject{{"ID", 1}, {"cruidName", "李娜"}, {"QZ_Name", "圈"}},
+                                                  QJsonObject{{"ID", 2}, {"cruidName", "王芳"}, {"QZ_Name", "圈"}}});
+  const std::string second = envelope(1, QJsonArray{QJsonObject{{"ID", 2}, {"cruidName", "王芳"}, {"QZ_Name", "圈"}}});
+  answerAll(circlesBody({}), circlesBody({}), both);
+  ManageCircleViewController *page = openPage();
+  ASSERT_TRUE(loaded(1));
+  ASSERT_EQ(ids(page->judgeData()), (QList<int>{1, 2}));
+  host.onSequence(kJudgePath, {{.body = both, .hold = true}, {.body = second}});
+  // Another member answered request 1 first: the host says it is done with.
+  host.on(QStringLiteral("/API/JoinMyCircle"), {.body = R"({"Result":-21,"Message":"","Data":null})"});
+  page->rightNavigationTableSelectedRow(2);
+  auto *judge = qobject_cast<JudgeMessage *>(top());
+  ASSERT_NE(judge, nullptr);
+  judge->loadViewIfNeeded();
+  // The lists behind the open review are asked again meanwhile.
+  page->didFinish();
+  ASSERT_TRUE(host.waitForHeld(1));
+  judge->didSelectRowAtIndexPath(judge->tableView(), {0, 0});
+  ASSERT_FALSE(ui::AlertController::visibleAlertControllers().isEmpty());
+  ui::AlertController::visibleAlertControllers().last()->tapButton("允许");
+  ASSERT_TRUE(TestSupport::waitUntil([&] { return ids(page->judgeData()) == QList<int>{2}; })) << "the decision";
+  hubNav->popViewController(false);
+  host.release();
+  ASSERT_TRUE(waitFor(kJudgePath, 3)) << "the requests asked again";
+  EXPECT_EQ(ids(page->judgeData()), QList<int>{2});
+}
+
 TEST_F(ManageCircleTest, TabsMoveThePagerAndItsColours) {
   answerAll(circlesBody({1}), circlesBody({2}));
   window->resize(QSizeF(320, 568).toSize());

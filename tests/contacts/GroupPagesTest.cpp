@@ -334,6 +334,14 @@ TEST_F(GroupPagesTest, TheOwnerRenamesWithinTheRules) {
   EXPECT_EQ(page->title(), "一二三四五六七八九十");
   EXPECT_EQ(renamed, QStringList{"一二三四五六七八九十"});
   EXPECT_EQ(standin->hub().hubStore().group(group.groupId)->title, "一二三四五六七八九十");
+  ShownAlerts::dismissAll();
+  // Gone meanwhile: the host refuses, and the member is told.
+  ASSERT_TRUE(standin->hub().dissolveGroupBy("100231", group.groupId).refused.isEmpty());
+  page->nameText()->setText("新名字");
+  page->renameGroup();
+  ASSERT_TRUE(waitFor([&] { return hints().contains(QStringLiteral("修改失败,请重试")); }));
+  EXPECT_TRUE(ShownAlerts::messages().isEmpty());
+  EXPECT_EQ(page->title(), "一二三四五六七八九十");
 }
 
 TEST_F(GroupPagesTest, TheHeadPictureIsKeptForTheOwnerAndRestoredWhenRefused) {
@@ -429,4 +437,16 @@ TEST_F(GroupPagesTest, ADissolveEndsOnTheGroupsListOrTheConversations) {
     ShownAlerts::dismissAll();
     c.stack->popToRootViewController(false);
   }
+  // Taken out of the group meanwhile: the host refuses the leave, the page stays and says so.
+  const ImGroup gone = madeGroup("1002417", "已被移出群", {"100231"});
+  tabs->setSelectedIndex(1);
+  auto *page = GroupManageViewController::initWIthGroupID(gone.groupId);
+  contacts->pushViewController(page, false);
+  ASSERT_TRUE(waitFor([&] { return !page->dataSource().isEmpty() && !ui::StatusHud::isVisible(); }));
+  ASSERT_TRUE(standin->hub().removeMembers("1002417", gone.groupId, {"100231"}).refused.isEmpty());
+  page->dissolveOrQuit();
+  ASSERT_TRUE(alertWith(QStringLiteral("确定退出群组：'%1'。").arg(gone.title)));
+  alertWith(QStringLiteral("确定退出群组：'%1'。").arg(gone.title))->tapButton("好的");
+  ASSERT_TRUE(waitFor([&] { return hints().contains(QStringLiteral("退出失败,请重试")); }));
+  EXPECT_EQ(contacts->topViewController(), page);
 }

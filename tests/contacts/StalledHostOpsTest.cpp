@@ -2,8 +2,9 @@
 // host (the stand-in program, stopped with SIGSTOP) holds its frame unread
 // while the app times it out, then the member taps again on the same form
 // (on the same link, or on a new one after the old one was reset), or does
-// nothing; the host goes on. It does the operation once, and the member's
-// page ends showing what was done. A frame whose link was reset before the
+// nothing; the host goes on (or it goes on while the failure is still on
+// screen). It does the operation once, and the member's page ends showing
+// what was done. A frame whose link was reset before the
 // host read it is not acted on: tapped again, it is done once; not tapped
 // again, it is not done at all.
 #include <QPushButton>
@@ -38,15 +39,19 @@ struct StalledOpsPeerLog : ImChatListener {
   int count(const QString &event) const { return int(events.count(event)); }
 };
 
-enum class StalledOp { GroupCreate, ContactRequest, ContactRemove, GroupRemove };
+enum class StalledOp { GroupCreate, ContactRequest, ContactRemove, GroupRemove, GroupDissolve };
 // The member taps again on the same link, on a new link, or not at all (the
-// host's late answer alone), or his link is reset and he does not tap again.
-enum class Retry { SameLink, NewLink, None, GaveUp };
+// host's late answer alone), or his link is reset and he does not tap again;
+// or the host answers while the failure is still on screen, and the member
+// closes it, then taps again.
+enum class Retry { SameLink, NewLink, None, GaveUp, UnderTheFailure };
 
 inline const QString kStalledGroup = QStringLiteral("停机测试群");
+inline const QString kDissolvedGroup = QStringLiteral("解散测试群");
 
 }  // namespace stalledops
 
+using stalledops::kDissolvedGroup;
 using stalledops::kStalledGroup;
 using stalledops::Retry;
 using stalledops::StalledOp;
@@ -120,7 +125,9 @@ class StalledHostOpsTest : public ContactsSuite, public ::testing::WithParamInte
   void tapHeld() {
     const qint64 before = hostends::unreadOn(host.wsPort());
     tap();
-    ASSERT_TRUE(waitLong([&] { return hostends::unreadOn(host.wsPort()) > before; })) << "the frame held by the host";
+    ASSERT_TRUE(waitLong([&] { return hostends::unreadOn(host.wsPort()) > before; }))
+        << "the frame held by the host; under way: " << UnderWay::describe().toStdString() << " state "
+        << int(actor->chatService().state()) << " before " << before;
   }
 
   // The pages and what they show, by operation.
@@ -133,6 +140,16 @@ class StalledHostOpsTest : public ContactsSuite, public ::testing::WithParamInte
   // Resets the member's link holding the frame, lets the host read it, and
   // waits for the next link.
   void resetLinkAndResume();
+  // The host's late answer comes while the failure is on screen.
+  void answeredUnderTheFailure();
+  // The member closes what told him it failed.
+  void closeFailure() {
+    ShownAlerts::tapFirstButtons();
+    for (const char *failed : {"请求超时", "解散失败"})
+      if (ui::AlertController *a = alertWith(failed)) a->tapButton("好的");
+  }
+  // The made group's row on his groups, or -1.
+  int groupRow() const;
 
   StalledOp op() const { return std::get<0>(GetParam()); }
 
@@ -220,7 +237,37 @@ void StalledHostOpsTest::open() {
       ASSERT_TRUE(waitLong([&] { return members->dataSource().size() == 3; })) << "the group's three members";
       return;
     }
+    case StalledOp::GroupDissolve: {
+      // 张伟 dissolves, on his groups, the group he made with 王芳 and 李娜.
+      actor = &member(imseed::kZhang, &actorLog);
+      peer = &member(imseed::kWang, &peerLog);
+      otherPeer = &member(imseed::kLi, &otherPeerLog);
+      pagesOf(imseed::kZhang, *actor);
+      std::optional<ImError> made;
+      actor->chatService().makeGroupAsync(kDissolvedGroup, QString(), {"1002417", "10025839"}, QString(),
+                                          ImGroupSettings{500, 0}, [&](const ImGroup &g, const ImError &e) {
+                                            group = g;
+                                            made = e;
+                                          });
+      ASSERT_TRUE(waitLong([&] { return made.has_value(); }));
+      ASSERT_FALSE(made->isError());
+      // His groups' records are looked up with his SUID.
+      Preferences::standard().setObject(QStringLiteral("userInfo"),
+                                        QVariantMap{{"cruID", QString::fromLatin1(imseed::kZhang.cruID)}, {"SUID", "520231"}});
+      groups = new MYGroupViewController;
+      groups->setChatService(&actor->chatService());
+      nav->pushViewController(groups, false);
+      ASSERT_TRUE(waitLong([&] { return groupRow() > 0; })) << "the group on his groups";
+      return;
+    }
   }
+}
+
+int StalledHostOpsTest::groupRow() const {
+  const ImGroupList shown = groups->groupData();
+  for (int i = 0; i < shown.size(); ++i)
+    if (shown[i].groupId == group.groupId) return i + 1 < groups->dataSource().size() ? i + 1 : -1;
+  return -1;
 }
 
 namespace {
@@ -257,6 +304,14 @@ void StalledHostOpsTest::tap() {
       ASSERT_GE(row, 0);
       return stalledConfirmDelete(members->tableVIew(), {0, row});
     }
+    case StalledOp::GroupDissolve: {
+      ASSERT_GT(groupRow(), 0);
+      stalledConfirmDelete(groups->tableView(), {0, groupRow()});
+      ui::AlertController *ask = alertWith("确定解散" + kDissolvedGroup + "?");
+      ASSERT_TRUE(ask);
+      ask->tapButton("好的");
+      return;
+    }
   }
 }
 
@@ -265,8 +320,10 @@ bool StalledHostOpsTest::toldFailed() const {
     case StalledOp::GroupCreate: return alertWith("请求超时") != nullptr;
     case StalledOp::ContactRequest: return ShownAlerts::messages() == QStringList{"请求超时"};
     case StalledOp::ContactRemove: return ShownAlerts::messages() == QStringList{"删除李娜失败"};
-    // The member list says nothing: 王芳 stays on it.
-    case StalledOp::GroupRemove: return stalledRowOf(members->dataSource(), "10025839") >= 0;
+    // 王芳 stays on the member list.
+    case StalledOp::GroupRemove:
+      return hints().contains("删除成员失败") && stalledRowOf(members->dataSource(), "10025839") >= 0;
+    case StalledOp::GroupDissolve: return alertWith("解散失败") != nullptr;
   }
   return false;
 }
@@ -282,6 +339,8 @@ bool StalledHostOpsTest::showsDone() const {
              stalledRowOf(roster->dataSource(), "1002417", PersonsAndGroupViewController::kFixedRows) < 0;
     case StalledOp::GroupRemove:
       return hints().contains("删除成员成功...") && stalledRowOf(members->dataSource(), "10025839") < 0;
+    case StalledOp::GroupDissolve:
+      return alertWith("解散成功") != nullptr && groupRow() < 0;
   }
   return false;
 }
@@ -322,6 +381,16 @@ void StalledHostOpsTest::expectDoneOnce() {
       EXPECT_EQ(hints().count("删除成员成功..."), 1);
       EXPECT_EQ(members->dataSource().size(), 2);
       return;
+    case StalledOp::GroupDissolve: {
+      EXPECT_EQ(peerLog.count("left:" + group.groupId), 1);
+      EXPECT_EQ(otherPeerLog.count("left:" + group.groupId), 1);
+      int told = 0;
+      for (ui::AlertController *a : ui::AlertController::visibleAlertControllers()) told += a->message() == "解散成功";
+      EXPECT_EQ(told, 1);
+      EXPECT_EQ(groupRow(), -1);
+      for (const ImGroup &g : groups->groupData()) EXPECT_NE(g.groupId, group.groupId);
+      return;
+    }
   }
 }
 
@@ -344,6 +413,10 @@ void StalledHostOpsTest::expectNotDone() {
     case StalledOp::GroupRemove:
       EXPECT_EQ(peerLog.count("left:" + group.groupId), 0);
       EXPECT_EQ(members->dataSource().size(), 3);
+      return;
+    case StalledOp::GroupDissolve:
+      EXPECT_EQ(peerLog.count("left:" + group.groupId), 0);
+      EXPECT_GT(groupRow(), 0);
       return;
   }
 }
@@ -375,10 +448,10 @@ TEST_P(StalledHostOpsTest, DoneOnceAndShownAsDone) {
   ASSERT_FALSE(HasFailure());
   clock->advance(15);
   ASSERT_TRUE(waitLong([&] { return toldFailed(); })) << "the member told it failed";
-  ShownAlerts::dismissAll();
-  if (ui::AlertController *a = alertWith("请求超时")) a->tapButton("好的");
-
   const Retry retry = std::get<1>(GetParam());
+  if (retry == Retry::UnderTheFailure) return answeredUnderTheFailure();
+  closeFailure();
+
   switch (retry) {
     case Retry::SameLink:
       tapHeld();
@@ -394,6 +467,8 @@ TEST_P(StalledHostOpsTest, DoneOnceAndShownAsDone) {
     case Retry::GaveUp:
       resetLinkAndResume();
       break;
+    case Retry::UnderTheFailure:
+      break;
   }
   ASSERT_FALSE(HasFailure());
   if (retry != Retry::GaveUp) ASSERT_TRUE(waitLong([&] { return showsDone(); })) << "the page shows it done";
@@ -406,18 +481,36 @@ TEST_P(StalledHostOpsTest, DoneOnceAndShownAsDone) {
   expectDoneOnce();
 }
 
+void StalledHostOpsTest::answeredUnderTheFailure() {
+  // The host goes on; its answer lands while the failure is still up.
+  resumeHost();
+  roundTrip(*actor);
+  ASSERT_FALSE(HasFailure());
+  // The member closes the failure: what was done is shown after it, in words.
+  closeFailure();
+  ASSERT_TRUE(waitLong([&] { return showsDone(); })) << "the page shows it done";
+  // He taps again where the page still offers it: nothing is done twice.
+  if (op() == StalledOp::GroupCreate || op() == StalledOp::ContactRequest) tap();
+  roundTrip(*actor);
+  roundTrip(*peer);
+  if (otherPeer) roundTrip(*otherPeer);
+  settle();
+  expectDoneOnce();
+}
+
 namespace {
 std::string stalledCaseName(const ::testing::TestParamInfo<std::tuple<StalledOp, Retry>> &info) {
-  static const char *const ops[] = {"GroupCreate", "ContactRequest", "ContactRemove", "GroupRemove"};
+  static const char *const ops[] = {"GroupCreate", "ContactRequest", "ContactRemove", "GroupRemove", "GroupDissolve"};
   static const char *const retries[] = {"TappedAgainOnTheSameLink", "TappedAgainOnANewLink", "NotTappedAgain",
-                                        "LinkResetAndNotTappedAgain"};
+                                        "LinkResetAndNotTappedAgain", "AnsweredUnderTheFailureThenTappedAgain"};
   return std::string(ops[int(std::get<0>(info.param))]) + "_" + retries[int(std::get<1>(info.param))];
 }
 }  // namespace
 
 INSTANTIATE_TEST_SUITE_P(Ops, StalledHostOpsTest,
                          ::testing::Combine(::testing::Values(StalledOp::GroupCreate, StalledOp::ContactRequest,
-                                                              StalledOp::ContactRemove, StalledOp::GroupRemove),
+                                                              StalledOp::ContactRemove, StalledOp::GroupRemove,
+                                                              StalledOp::GroupDissolve),
                                             ::testing::Values(Retry::SameLink, Retry::NewLink, Retry::None,
-                                                              Retry::GaveUp)),
+                                                              Retry::GaveUp, Retry::UnderTheFailure)),
                          stalledCaseName);

@@ -13,6 +13,7 @@
 #include "LettersSentViewController.h"
 #include "LettersShowDetailViewController.h"
 #include "NavigationItem.h"
+#include "PullRefresh.h"
 #include "TabStrip.h"
 #include "UIImageViewHeadImage.h"
 
@@ -200,6 +201,44 @@ TEST_F(LetterBoxTest, SwipeDeleteNamesTheBoxAndKeepsTheRowWhenRefused) {
     EXPECT_EQ(r.form("ID"), "2");
     EXPECT_EQ(r.form("actionType"), "3");
     EXPECT_EQ(r.form("k_"), QString::number(type + 1));
+    nav->popViewController(false);
+  }
+}
+
+// A page asked before a delete and answered after it: the letter stays gone.
+// A first page (a pull-down) is asked again; a next page (a pull-up) is taken
+// without it (asked again by its number, it would skip a letter).
+TEST_F(LetterBoxTest, APageAskedBeforeADeleteNeverBringsTheLetterBack) {
+  struct Case {
+    const char *name;
+    bool down;
+    TestHost::Reply held, again;
+    QStringList after;
+    int asked;
+  };
+  TestHost::Reply heldFirst = page({1, 2, 3}), heldNext = page({2, 4});
+  heldFirst.hold = heldNext.hold = true;
+  const Case cases[] = {
+      {"first page", true, heldFirst, page({1, 3}), {"1", "3"}, 3},
+      {"next page", false, heldNext, page({}), {"1", "3", "4"}, 2},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    host.clearRequests();
+    host.on(kListPath, page({1, 2, 3}));
+    host.on(kActionPath, {.body = R"({"Result":1,"Message":""})"});
+    openBox(1);
+    ASSERT_TRUE(waitFor(kListPath, 1));
+    host.onSequence(kListPath, {c.held, c.again});
+    if (c.down) PullRefresh::of(box->tableView())->beginPullDown();
+    else PullRefresh::of(box->tableView())->beginPullUp();
+    ASSERT_TRUE(host.waitForHeld(1));
+    box->commitEditingStyle(box->tableView(), ui::TableViewCell::EditingStyle::Delete, {0, 1});
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return ids() == QStringList({"1", "3"}); })) << "the delete answered";
+    host.release();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return ids() == c.after; })) << ids().join(",").toStdString();
+    ASSERT_TRUE(waitFor(kListPath, c.asked));
+    EXPECT_EQ(lists().size(), c.asked);
     nav->popViewController(false);
   }
 }

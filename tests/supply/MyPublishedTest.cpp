@@ -1,5 +1,6 @@
 // The member's own posts: the kind sent, paging with its hints, refused
-// pages, the swipe delete (also after a reload in between), and the post
+// pages, the swipe delete (also after a reload in between, or before a reload
+// that was asked earlier is answered), and the post
 // window's actions on an own post.
 #include <QPushButton>
 #include <string_view>
@@ -180,6 +181,45 @@ TEST_F(MyPublishedTest, ADeleteAnsweredAfterAReloadRemovesThePostWhereverItIsNow
     ASSERT_TRUE(TestSupport::waitUntil([&] { return idsOf(page->supplyOrDemandArr()) == c.reloaded; }));
     host.release();
     ASSERT_TRUE(waitFor(kMineDelete, 1));
+    EXPECT_EQ(idsOf(page->supplyOrDemandArr()), c.after);
+    EXPECT_EQ(rows(page), c.after.size());
+    hubNav->popViewController(false);
+    settle();
+  }
+}
+
+// A page asked before a delete and answered after it. A first page (a
+// pull-down) is asked again, so the post stays gone and the list ends as the
+// host has it. A next page (a pull-up) is taken as it came, without the
+// deleted post: asked again by its number, it would skip the post that moved
+// up into the page already shown.
+TEST_F(MyPublishedTest, APageAnsweredAfterADeleteNeverBringsThePostBack) {
+  struct Case {
+    const char *name;
+    bool loadMore;
+    QList<int> held, again, after;
+    int asked;
+  };
+  const Case cases[] = {
+      {"first page", false, {11, 12, 13}, {11, 13}, {11, 13}, 3},
+      {"next page", true, {12, 14, 15}, {}, {11, 13, 14, 15}, 2},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    host.clearRequests();
+    host.on(kMineDelete, {.body = R"({"Result":1,"Message":""})"});
+    MyPublishedViewController *page = openWith({11, 12, 13});
+    host.onSequence(kMinePath, {{.body = postsBody(c.held), .hold = true}, {.body = postsBody(c.again)}});
+    if (c.loadMore) PullRefresh::of(page->supplyOrDemandTable())->beginPullUp();
+    else PullRefresh::of(page->supplyOrDemandTable())->beginPullDown();
+    ASSERT_TRUE(host.waitForHeld(1));
+    swipeDelete(page, 1);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return idsOf(page->supplyOrDemandArr()) == QList<int>({11, 13}); }));
+    host.release();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return idsOf(page->supplyOrDemandArr()) == c.after; }))
+        << "the page taken";
+    ASSERT_TRUE(waitFor(kMinePath, c.asked));
+    EXPECT_EQ(requestsTo(kMinePath).size(), c.asked);
     EXPECT_EQ(idsOf(page->supplyOrDemandArr()), c.after);
     EXPECT_EQ(rows(page), c.after.size());
     hubNav->popViewController(false);

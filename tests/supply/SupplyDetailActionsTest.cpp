@@ -1,5 +1,6 @@
 // The post page's actions against a scripted host: like and dislike with
-// their follow-up requests, favourite, comment, reply (also after a reload),
+// their follow-up requests, favourite, comment, reply (also after a reload,
+// and a reload asked before an action and answered after it),
 // deleting one's own comment, refused and failed sends, quick second taps,
 // report, call and SMS alerts, and no chat with oneself.
 #include <QPushButton>
@@ -11,6 +12,7 @@
 #include "AddressOpener.h"
 #include "Keyboard.h"
 #include "NavigationItem.h"
+#include "PullRefresh.h"
 #include "AttLabel.h"
 #include "SupplyCommentCell.h"
 #include "SupplyDetailViewController.h"
@@ -404,6 +406,46 @@ TEST_F(SupplyDetailActionsTest, OnlyOwnCommentsCanBeSwipedAwayAndTheDeleteRemove
   detail->commitEditingStyle(table, ui::TableViewCell::EditingStyle::Delete, {3, 1});
   TestSupport::pauseThenCheckNothing(50);
   EXPECT_EQ(codesSent().size(), 1);
+}
+
+// The post asked again (a pull-down) before the member favourites it or
+// deletes his comment, and answered after the host answered that: the old
+// record does not undo it; the post is asked again and shows as the host has it.
+TEST_F(SupplyDetailActionsTest, ARecordAskedBeforeAnActionAndAnsweredAfterItIsAskedAgain) {
+  struct Case {
+    const char *name;
+    std::function<void(SupplyDetailViewController *)> act;
+    std::function<bool(SupplyDetailViewController *)> done;
+    QJsonObject after;
+  };
+  QJsonObject collected = actionsRecord(false, false, true);
+  QJsonObject withoutOwnComment = actionsRecord(false, false);
+  withoutOwnComment.insert("DiscussList", QJsonArray{actionsComment(1, "10025839", "王芳"),
+                                                     actionsComment(3, "0100231", "赵六")});
+  const Case cases[] = {
+      {"favourite", [](SupplyDetailViewController *d) { d->collectBtnPressedWithID("7"); },
+       [](SupplyDetailViewController *d) { return d->actionStatusArr() == QVariantList({0, 0, 1}); }, collected},
+      {"own comment deleted",
+       [](SupplyDetailViewController *d) {
+         d->commitEditingStyle(d->supplyDetailTabel(), ui::TableViewCell::EditingStyle::Delete, {3, 1});
+       },
+       [](SupplyDetailViewController *d) { return d->PLMutableArr().size() == 2; }, withoutOwnComment},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    openLoaded(actionsRecord(false, false));
+    host.on(kActionsActionPath, {.body = actionsOk()});
+    host.onSequence(kActionsDetailPath, {{.body = actionsDetailReply(actionsRecord(false, false)), .hold = true},
+                                         {.body = actionsDetailReply(c.after)}});
+    PullRefresh::of(detail->supplyDetailTabel())->beginPullDown();
+    ASSERT_TRUE(host.waitForHeld(1));
+    c.act(detail);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return c.done(detail); })) << "the action answered";
+    host.release();
+    ASSERT_TRUE(waitFor(kActionsDetailPath, 3)) << "the post asked again";
+    EXPECT_TRUE(c.done(detail));
+    EXPECT_EQ(detail->actionMutableArr().value(2), c.after.value("DiscussList").toArray().size());
+  }
 }
 
 TEST_F(SupplyDetailActionsTest, RefusedTextsSendNothingAndAFailureReenablesSendOnly) {

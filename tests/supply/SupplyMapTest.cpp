@@ -347,4 +347,50 @@ TEST_F(SupplyPostWindowTest, WithAnIncompleteProfileTheCalloutTakesNoTouch) {
   EXPECT_FALSE(w->isVisible());
 }
 
+
+// 在线联系 opens the chat with the post's poster through the home's own
+// opener, from a pin's callout as from the list's post window; each tap goes
+// through the app window, as the member's does.
+TEST_F(SupplyMapTest, OnlineContactOpensThePostersChatFromThePinAndFromTheList) {
+  openMapWith(QJsonArray{supplytest::post(1, "10025839")}, 1);
+  auto clickThroughWindow = [&](QWidget *w) {
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->isVisible());
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, w->mapTo(window.get(), w->rect().center()));
+    settle();
+  };
+  auto expectChat = [&](const char *from) {
+    auto *chat = qobject_cast<ChatViewController *>(top());
+    ASSERT_NE(chat, nullptr) << from;
+    EXPECT_EQ(chat->chatter(), "10025839") << from;
+    EXPECT_EQ(chat->title(), "李娜") << from;
+    EXPECT_TRUE(hints().isEmpty()) << from;
+    hubNav->popViewController(false);
+    settle();
+  };
+
+  tapPin(0);
+  auto *pinCallout = qobject_cast<MapCalloutView *>(home->popView2());
+  ASSERT_NE(pinCallout, nullptr);
+  auto *pinView = qobject_cast<SupplyAndNeedPaoPaoView *>(pinCallout->contentView());
+  ASSERT_NE(pinView, nullptr);
+  clickThroughWindow(pinView->connectButton());
+  expectChat("the pin's callout");
+
+  chooseOption(3, 1);  // 列表
+  ASSERT_TRUE(waitForListReply(2));
+  ASSERT_EQ(home->showMapOrTable(), 1);
+  SupplyAndDemandTable *list = home->supplyAndDemandTable();
+  ASSERT_TRUE(list->isVisible());
+  const QRect row = list->rectForRowAtIndexPath(ui::IndexPath{0, 0});
+  QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
+                    list->viewport()->mapTo(window.get(), row.center() - list->contentOffset()));
+  settle();
+  ShowPushWindow *postWindow = home->showPushWindow();
+  ASSERT_TRUE(postWindow->isVisible());
+  clickThroughWindow(postWindow->buttonTitled(QStringLiteral("在线联系")));
+  EXPECT_FALSE(postWindow->isVisible());
+  expectChat("the list's post window");
+}
+
 }  // namespace

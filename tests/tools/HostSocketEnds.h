@@ -5,6 +5,7 @@
 // SIGSTOP while a client sends. Header only; Linux.
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -23,15 +24,25 @@ inline std::vector<HostEnd> hostEndsOn(quint16 port) {
   std::vector<HostEnd> out;
   QFile f(QStringLiteral("/proc/net/tcp"));
   if (!f.open(QIODevice::ReadOnly)) return out;
-  f.readLine();  // the column names
-  while (!f.atEnd()) {
-    const QList<QByteArray> cols = f.readLine().simplified().split(' ');
+  // Read whole: the system gives the file no size, so atEnd() is true
+  // wherever QFile's buffer runs dry, and its lines (150 bytes) end with one
+  // of its 16 KB reads after 8,191 sockets: a line-by-line read stopped there
+  // and missed every connection listed later on a busy machine.
+  const QList<QByteArray> lines = f.readAll().split('\n');
+  // The system lists the table a read at a time while other programs open
+  // and close connections: a socket can come twice. Once by its inode.
+  QSet<unsigned long> seen;
+  for (qsizetype i = 1; i < lines.size(); ++i) {  // line 0: the column names
+    const QList<QByteArray> cols = lines[i].simplified().split(' ');
     if (cols.size() < 10 || cols[3] != "01") continue;  // 01: established
     const QList<QByteArray> local = cols[1].split(':');
     if (local.size() != 2 || local[1].toUInt(nullptr, 16) != port) continue;
     const QList<QByteArray> queues = cols[4].split(':');
     if (queues.size() != 2) continue;
-    out.push_back({cols[9].toULong(), queues[1].toLongLong(nullptr, 16)});
+    const unsigned long inode = cols[9].toULong();
+    if (seen.contains(inode)) continue;
+    seen.insert(inode);
+    out.push_back({inode, queues[1].toLongLong(nullptr, 16)});
   }
   return out;
 }

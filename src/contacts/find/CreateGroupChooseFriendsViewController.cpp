@@ -484,21 +484,29 @@ void CreateGroupChooseFriendsViewController::createGroup() {
       groupNameStr_, QString(), chosenIds(), QString(), ImGroupSettings{500, 0},
       [self, form](const ImGroup &group, const ImError &error) {
         ui::StatusHud::hideStatus();
-        if (!self) return;
-        self->ops_.answered(form, error);
-        self->groupCreated(group, error);
+        if (self) self->groupCreated(group, error, form);
       },
       ops_.idFor(form));
 }
 
-void CreateGroupChooseFriendsViewController::groupCreated(const ImGroup &group, const ImError &error) {
+void CreateGroupChooseFriendsViewController::groupCreated(const ImGroup &group, const ImError &error,
+                                                          const QStringList &form) {
   view()->setEnabled(true);
   if (error.isError()) {
+    ops_.answered(form, error);
     setButtonEnabled(true);
     return UIAlertControllerShow::showWithMessage(error.description(), this, {});
   }
+  // Made (perhaps after the member was told it failed): no second tap, and
+  // the operation's id is kept until he has been told, after whatever alert
+  // is up, so a tap before that could only send the same operation again.
+  confirmed_ = true;
+  setButtonEnabled(false);
   QPointer<CreateGroupChooseFriendsViewController> self(this);
-  UIAlertControllerShow::showWithMessage(QStringLiteral("%1创建成功").arg(group.title), this, [self, group]() {
+  const auto told = [self, form, error] {
+    if (self) self->ops_.answered(form, error);
+  };
+  UIAlertControllerShow::showOutcome(QStringLiteral("%1创建成功").arg(group.title), this, [self, group]() {
     if (!self) return;
     auto backToGroups = [self]() {
       ui::NavigationController *nav = self ? self->navigationController() : nullptr;
@@ -519,7 +527,7 @@ void CreateGroupChooseFriendsViewController::groupCreated(const ImGroup &group, 
           backToGroups();
         });
     if (self->createQunSuccessedBlock_) self->createQunSuccessedBlock_(true);
-  });
+  }, told);
 }
 
 void CreateGroupChooseFriendsViewController::requestAddFriendsToCircle() {

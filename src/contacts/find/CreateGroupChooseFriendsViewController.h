@@ -141,7 +141,7 @@ class CreateGroupChooseFriendsViewController : public BaseRootViewController,
   void setEntryAt(const ui::IndexPath &path, const QVariantMap &entry);
   void setButtonEnabled(bool enabled);
   void createGroup();
-  void groupCreated(const ImGroup &group, const ImError &error);
+  void groupCreated(const ImGroup &group, const ImError &error, const QStringList &form);
   void requestAddFriendsToCircle();
   void requestAddFriendsToGroup();
   void popLater(double seconds);

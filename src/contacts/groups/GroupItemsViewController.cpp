@@ -62,7 +62,7 @@ void GroupItemsViewController::viewDidLoad() {
   navigationItem()->setBackBarButtonItem(new ui::BarButtonItem(QString("")));
   tableVIew_ = GroupPageKit::fillingTable(this, this, this);
   if (isCircle_) loadCircle();
-  else loadGroup();
+  else loadGroup(loads_.leave());
 }
 
 void GroupItemsViewController::viewWillDisappear(bool animated) {
@@ -82,9 +82,10 @@ void GroupItemsViewController::loadCircle() {
   });
 }
 
-void GroupItemsViewController::loadGroup() {
-  dataSource_.clear();
+void GroupItemsViewController::loadGroup(quint64 ticket) {
+  // The rows shown stay (and take the member's taps) until the answer.
   if (group_.memberAccounts.isEmpty()) {
+    dataSource_.clear();
     if (tableVIew_) tableVIew_->reloadData();
     return;
   }
@@ -94,9 +95,9 @@ void GroupItemsViewController::loadGroup() {
   QPointer<GroupItemsViewController> self(this);
   ApiHttpClient::sharedClient()->POST(
       HostConfig::apiHost() + QStringLiteral("mobile/InstantMessaging/GetImListByIMIDStr"), parameters,
-      [self](const QVariant &reply, const WebResponse &, const WebError &error) {
+      [self, ticket](const QVariant &reply, const WebResponse &, const WebError &error) {
         ui::StatusHud::hideStatus();
-        if (!self) return;
+        if (!self || !self->takes(ticket)) return;
         QVariantList records;
         if (!error.isError() && Value::isList(reply))
           for (const QVariant &v : reply.toList())
@@ -113,12 +114,26 @@ void GroupItemsViewController::loadGroup() {
 
 void GroupItemsViewController::reloadGroup() {
   // The chooser added members on the host: the group as it is now shows them.
+  const quint64 ticket = loads_.leave();
   QPointer<GroupItemsViewController> self(this);
-  chat().fetchGroupInfoAsync(group_.groupId, [self](const ImGroup &group, const ImError &error) {
-    if (!self) return;
+  chat().fetchGroupInfoAsync(group_.groupId, [self, ticket](const ImGroup &group, const ImError &error) {
+    if (!self || !self->takes(ticket)) return;
     if (!error.isError()) self->group_ = group;
-    self->loadGroup();
+    self->loadGroup(ticket);
   });
+}
+
+bool GroupItemsViewController::takes(quint64 ticket) {
+  switch (loads_.land(ticket)) {
+    case ListLoads::Answer::Take:
+      return true;
+    case ListLoads::Answer::LoadAgain:
+      reloadGroup();
+      return false;
+    case ListLoads::Answer::Drop:
+      return false;
+  }
+  return false;
 }
 
 void GroupItemsViewController::addMembers() {
@@ -199,8 +214,10 @@ void GroupItemsViewController::commitEditingStyle(ui::TableView *, ui::TableView
       [self, cruID, form](const ImGroup &group, const ImError &error) {
         if (!self) return;
         self->ops_.answered(form, error);
-        if (error.isError()) return;
+        if (error.isError()) return self->showHint(QStringLiteral("删除成员失败"));
         self->group_ = group;
+        // A load out now asked for him too.
+        self->loads_.changed();
         self->showHint(QStringLiteral("删除成员成功..."));
         for (int i = 0; i < self->dataSource_.size(); ++i) {
           if (FriendSummary::cruID(self->dataSource_[i].toMap()) != cruID) continue;

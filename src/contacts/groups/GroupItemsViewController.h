@@ -9,6 +9,7 @@
 #include "BaseRootViewController.h"
 #include "ImFormOps.h"
 #include "ImGroup.h"
+#include "ListLoads.h"
 #include "TableView.h"
 
 class ImChatService;
@@ -49,8 +50,12 @@ class GroupItemsViewController : public BaseRootViewController,
   GroupItemsViewController() = default;
   ImChatService &chat() const;
   void loadCircle();
-  void loadGroup();
+  // The members' records for group_'s accounts, as the load with this ticket.
+  void loadGroup(quint64 ticket);
   void reloadGroup();
+  // Whether the load's answer sets the rows; one that left before a removal
+  // answered here is dropped and the group asked again.
+  bool takes(quint64 ticket);
 
   bool isCircle_ = false;
   QStringList cruids_;
@@ -58,6 +63,7 @@ class GroupItemsViewController : public BaseRootViewController,
   bool isOwner_ = false;
   ImChatService *chat_ = nullptr;
   ImFormOps ops_;  // a removal tried again after a failure is the same one
+  ListLoads loads_;
   QVariantList dataSource_;
   QPointer<ui::TableView> tableVIew_;
 };

@@ -75,18 +75,20 @@ void MYGroupViewController::viewWillAppear(bool animated) {
 
 void MYGroupViewController::firstLoad(int attempt) {
   ui::StatusHud::showBusyText(QStringLiteral("正在获取群组信息..."));
+  const quint64 ticket = loads_.leave();
   QPointer<MYGroupViewController> self(this);
-  chat().fetchMyGroupsAsync([self, attempt](const ImGroupList &groups, const ImError &error) {
+  chat().fetchMyGroupsAsync([self, attempt, ticket](const ImGroupList &groups, const ImError &error) {
     ui::StatusHud::hideStatus();
-    if (!self) return;
+    if (!self || !self->takes(ticket)) return;
     if (error.isError()) {
       // Tried again after a growing pause; in the end the create row stays, with word of it.
       if (attempt >= kFirstLoadAttempts) {
         if (self->tableView_) self->tableView_->reloadData();
         return self->showHint(QStringLiteral("刷新失败"));
       }
-      Dispatch::after(double(1 << (attempt - 1)), [self, attempt]() {
-        if (self) self->firstLoad(attempt + 1);
+      Dispatch::after(double(1 << (attempt - 1)), [self, attempt, ticket]() {
+        // A load that left meanwhile (a pull, a made group) has the list.
+        if (self && self->loads_.current(ticket)) self->firstLoad(attempt + 1);
       });
       return;
     }
@@ -95,14 +97,15 @@ void MYGroupViewController::firstLoad(int attempt) {
       return;
     }
     self->groupData_ = groups;
-    self->lookUp(groups, false);
+    self->lookUp(groups, false, ticket);
   });
 }
 
 void MYGroupViewController::refresh() {
+  const quint64 ticket = loads_.leave();
   QPointer<MYGroupViewController> self(this);
-  chat().fetchMyGroupsAsync([self](const ImGroupList &groups, const ImError &error) {
-    if (!self) return;
+  chat().fetchMyGroupsAsync([self, ticket](const ImGroupList &groups, const ImError &error) {
+    if (!self || !self->takes(ticket)) return;
     if (error.isError()) {
       if (self->tableView_) PullRefresh::endPullDown(self->tableView_);
       self->showHint(QStringLiteral("刷新失败"));
@@ -112,25 +115,30 @@ void MYGroupViewController::refresh() {
       if (self->tableView_) PullRefresh::endPullDown(self->tableView_);
       return self->showRows({}, {});
     }
-    self->lookUp(groups, true);
+    self->lookUp(groups, true, ticket);
   });
 }
 
-void MYGroupViewController::lookUp(const ImGroupList &groups, bool refreshing) {
+bool MYGroupViewController::takes(quint64 ticket) {
+  switch (loads_.land(ticket)) {
+    case ListLoads::Answer::Take:
+      return true;
+    case ListLoads::Answer::LoadAgain:
+      // Asked before a group was left here: the groups as they are now.
+      refresh();
+      return false;
+    case ListLoads::Answer::Drop:
+      return false;
+  }
+  return false;
+}
+
+void MYGroupViewController::lookUp(const ImGroupList &groups, bool refreshing, quint64 ticket) {
   QStringList ids;
   for (const ImGroup &g : groups) ids << g.groupId;
   QPointer<MYGroupViewController> self(this);
-  GroupServerInfo::fetch(ids, [self, asked = groups, refreshing](const QVariantList &records, bool hasData) {
-    if (!self) return;
-    // One record per id asked, in the order asked: a group takes the record
-    // of its own place (none when the host sent fewer).
-    ImGroupList groups;
-    QVariantList theirs;
-    for (qsizetype i = 0; i < asked.size(); ++i) {
-      if (self->gone_.contains(asked.at(i).groupId)) continue;
-      groups.append(asked.at(i));
-      theirs.append(records.value(i));
-    }
+  GroupServerInfo::fetch(ids, [self, groups, refreshing, ticket](const QVariantList &records, bool hasData) {
+    if (!self || !self->takes(ticket)) return;
     if (self->tableView_) PullRefresh::endPullDown(self->tableView_);
     if (refreshing) ui::StatusHud::hideStatus();
     if (!hasData) {
@@ -139,7 +147,9 @@ void MYGroupViewController::lookUp(const ImGroupList &groups, bool refreshing) {
       if (self->tableView_) self->tableView_->reloadData();
       return;
     }
-    self->showRows(groups, theirs);
+    // One record per id asked, in the order asked: a group takes the record
+    // of its own place (none when the host sent fewer).
+    self->showRows(groups, records.mid(0, groups.size()));
   });
 }
 
@@ -246,11 +256,12 @@ void MYGroupViewController::commitEditingStyle(ui::TableView *, ui::TableViewCel
     // Told again when the host took it after the member was told it failed.
     auto done = [self, group, owner, form](const ImGroup &, const ImError &error) {
       if (!self) return;
-      self->ops_.answered(form, error);
       // A failed leave stays a failure: turning it into a dissolve would end the group for everyone.
-      if (error.isError())
+      if (error.isError()) {
+        self->ops_.answered(form, error);
         return UIAlertControllerShow::showWithMessage(owner ? QStringLiteral("解散失败") : QStringLiteral("失败"), self, {});
-      self->removeGroup(group.groupId, owner ? QStringLiteral("解散成功") : QStringLiteral("退出成功"));
+      }
+      self->removeGroup(group.groupId, owner ? QStringLiteral("解散成功") : QStringLiteral("退出成功"), form);
     };
     if (owner) self->chat().dissolveGroupAsync(group.groupId, done, self->ops_.idFor(form));
     else self->chat().quitGroupAsync(group.groupId, done, self->ops_.idFor(form));
@@ -259,8 +270,9 @@ void MYGroupViewController::commitEditingStyle(ui::TableView *, ui::TableViewCel
       (owner ? QStringLiteral("确定解散%1?") : QStringLiteral("确定退出%1?")).arg(group.title), this, yes, {});
 }
 
-void MYGroupViewController::removeGroup(const QString &groupId, const QString &done) {
-  gone_.insert(groupId);
+void MYGroupViewController::removeGroup(const QString &groupId, const QString &done, const QStringList &form) {
+  // A load out now asked while the member still had the group.
+  loads_.changed();
   NotificationCenter::defaultCenter().postNotificationName(QStringLiteral("didDeleteFreindsWithCRUID"), QVariant(groupId));
   for (int i = 0; i < groupData_.size(); ++i) {
     if (groupData_[i].groupId != groupId) continue;
@@ -271,5 +283,10 @@ void MYGroupViewController::removeGroup(const QString &groupId, const QString &d
     break;
   }
   if (tableView_) tableView_->reloadData();
-  UIAlertControllerShow::showWithMessage(done, this, {});
+  // Told after any alert up now (the failure a late answer overtook); the
+  // operation's id is kept until then.
+  QPointer<MYGroupViewController> self(this);
+  UIAlertControllerShow::showOutcome(done, this, {}, [self, form] {
+    if (self) self->ops_.answered(form, ImError());
+  });
 }

@@ -12,6 +12,7 @@
 #include "BaseRootViewController.h"
 #include "ImFormOps.h"
 #include "ImGroup.h"
+#include "ListLoads.h"
 #include "TableView.h"
 
 class ImChatService;
@@ -52,9 +53,12 @@ class MYGroupViewController : public BaseRootViewController,
  private:
   ImChatService &chat() const;
   void firstLoad(int attempt);
-  void lookUp(const ImGroupList &groups, bool refreshing);
+  void lookUp(const ImGroupList &groups, bool refreshing, quint64 ticket);
+  // Whether the answer of the load with this ticket sets the rows; a load
+  // left before a group was left here is dropped and the groups asked again.
+  bool takes(quint64 ticket);
   void showRows(const ImGroupList &groups, const QVariantList &records);
-  void removeGroup(const QString &groupId, const QString &done);
+  void removeGroup(const QString &groupId, const QString &done, const QStringList &form);
   bool ownsGroup(int row) const;
   QString ownId() const;
 
@@ -62,7 +66,7 @@ class MYGroupViewController : public BaseRootViewController,
   QPointer<ui::TableView> tableView_;
   QVariantList dataSource_;
   ImGroupList groupData_;
-  // Groups left or dissolved here: a lookup asked before that must not bring them back.
-  QSet<QString> gone_;
+  // A group left or dissolved here makes every load out before it stale.
+  ListLoads loads_;
   ImFormOps ops_;  // a leave tried again after a failure is the same one
 };

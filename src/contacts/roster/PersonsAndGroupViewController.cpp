@@ -168,9 +168,15 @@ void PersonsAndGroupViewController::getFriendsList() {
     searchBar_->setText(QString());
     if (searchController_) searchController_->setActive(false);
   }
+  loadRoster();
+}
+
+void PersonsAndGroupViewController::loadRoster() {
   Preferences::standard().setBool(QStringLiteral("groupCanRefresh"), false);
   const ImContactList contacts = chat_->contactList();
-  const quint64 generation = ++rosterGeneration_;
+  // Only the newest load may change the rows, and none that left before a
+  // removal the host answered since.
+  const quint64 ticket = rosterLoads_.leave();
   if (contacts.isEmpty()) {
     if (tableView_) PullRefresh::endPullDown(tableView_);
     ui::StatusHud::hideStatus();
@@ -182,10 +188,16 @@ void PersonsAndGroupViewController::getFriendsList() {
   ids.reserve(contacts.size());
   for (const ImContact &c : contacts) ids.append(c.account);
   QPointer<PersonsAndGroupViewController> self(this);
-  FriendSummary::fetchRoster(ids, [self, generation](const QVariantList &summaries, bool ok) {
+  FriendSummary::fetchRoster(ids, [self, ticket](const QVariantList &summaries, bool ok) {
     if (!self) return;
-    // Only the newest load may change the rows.
-    if (generation != self->rosterGeneration_) return;
+    switch (self->rosterLoads_.land(ticket)) {
+      case ListLoads::Answer::Drop:
+        return;
+      case ListLoads::Answer::LoadAgain:
+        return self->loadRoster();
+      case ListLoads::Answer::Take:
+        break;
+    }
     if (!ok) {
       if (self->tableView_) PullRefresh::endPullDown(self->tableView_);
       return;
@@ -211,8 +223,10 @@ void PersonsAndGroupViewController::handleRoster(const QVariantList &summaries) 
   sortSelectArray();
   Preferences::standard().setBool(QStringLiteral("freindCanSelect"), true);
   Preferences::standard().setObject(QStringLiteral("selectFreinds"), detailData_);
-  reloadTables();
   ui::StatusHud::hideStatus();
+  // A load the page made on its own (after a removal) keeps the member's search.
+  if (searchBar_ && !searchBar_->text().isEmpty()) return filterBy(searchBar_->text());
+  reloadTables();
 }
 
 void PersonsAndGroupViewController::sortArray() {
@@ -503,6 +517,8 @@ void PersonsAndGroupViewController::deleteFriend(const QString &cruID, const QSt
 }
 
 void PersonsAndGroupViewController::removeFriendLocally(const QString &cruID) {
+  // A roster load out now asked for him: its answer must not bring him back.
+  rosterLoads_.changed();
   // Found by id now: the rows may have moved while the host answered.
   auto rowIndex = [&cruID](const QVariantList &rows) {
     for (int i = kFixedRows; i < rows.size(); ++i)

@@ -14,6 +14,7 @@
 #include "BaseRootViewController.h"
 #include "ImChatListener.h"
 #include "ImFormOps.h"
+#include "ListLoads.h"
 #include "PersonTableViewCell.h"
 #include "SearchBar.h"
 #include "SearchDisplayController.h"
@@ -38,7 +39,8 @@ class PersonsAndGroupViewController : public BaseRootViewController,
 
   // "login": the fixed rows only, then the friends again.
   void isLogin();
-  // The messaging service's contacts through the roster request.
+  // The messaging service's contacts through the roster request, the search
+  // cleared first.
   void getFriendsList();
   // The pull-down refresh.
   void initializeDataSource();
@@ -111,6 +113,8 @@ class PersonsAndGroupViewController : public BaseRootViewController,
 
  private:
   void filterBy(const QString &text);
+  // The roster request for the contacts as they are now; the search stays.
+  void loadRoster();
   void deleteFriend(const QString &cruID, const QString &name);
   void removeFriendLocally(const QString &cruID);
   void reloadTables();
@@ -134,7 +138,8 @@ class PersonsAndGroupViewController : public BaseRootViewController,
   QPointer<ui::SearchBar> searchBar_;
   QPointer<ui::SearchDisplayController> searchController_;
   QPointer<PersonTableViewCell> cell_;
-  quint64 rosterGeneration_ = 0;
+  // A removal answered while a roster load is out makes that load stale.
+  ListLoads rosterLoads_;
   ImChatService *chat_ = nullptr;
   ImFormOps ops_;  // a removal tried again after a failure is the same one
 };

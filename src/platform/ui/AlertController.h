@@ -55,6 +55,9 @@ class AlertController : public ViewController {
 
  protected:
   void loadView() override;
+  // An alert presented while its presenter shows another shows after it; an
+  // action sheet answers a tap and is refused then.
+  bool waitsItsTurn() const override { return style_ == Style::Alert; }
 
  private:
   void tapped(int index);

@@ -2,6 +2,7 @@
 #include "ViewController.h"
 
 #include <QEvent>
+#include <algorithm>
 
 #include "Application.h"
 #include "Log.h"
@@ -30,6 +31,14 @@ struct ViewController::Impl {
   QPointer<ViewController> presenting;
   bool ownsPresented = false;
   bool hidPresenter = false;
+  // Presentations waiting for the one shown now to be dismissed.
+  struct Waiting {
+    QPointer<ViewController> vc;
+    bool animated = false;
+    bool owned = false;
+    std::function<void()> completion;
+  };
+  QList<Waiting> waiting;
   PresentationStyle style = PresentationStyle::FullScreen;
   bool appearing = false;
   int pending = 0;  // 1 appearing, 2 disappearing
@@ -199,13 +208,31 @@ QList<ViewController *> ViewController::visibleChildren() const { return {}; }
 
 // ---- presentation ----
 
-void ViewController::presentViewController(ViewController *vc, bool animated, std::function<void()> completion) {
-  if (!vc || vc == this || d->presented || vc->d->presenting || vc->d->parentVC) {
-    Log::line(QStringLiteral("present ignored: no controller, or one is already presented"));
-    return;
+bool ViewController::presentViewController(ViewController *vc, bool animated, std::function<void()> completion) {
+  if (!vc || vc == this || vc->d->presenting || vc->d->parentVC) {
+    Log::line(QStringLiteral("present ignored: no controller, or one that is shown already"));
+    return false;
+  }
+  if (d->presented) {
+    const bool waitingAlready =
+        std::any_of(d->waiting.cbegin(), d->waiting.cend(), [vc](const Impl::Waiting &w) { return w.vc == vc; });
+    if (waitingAlready) return true;
+    if (!vc->waitsItsTurn() || vc == d->presented) {
+      Log::line(QStringLiteral("present ignored: one is already presented"));
+      return false;
+    }
+    // Told after what is shown now, never dropped for it.
+    const bool owned = !vc->parent();
+    if (owned) vc->setParent(this);
+    d->waiting.append({vc, animated, owned, std::move(completion)});
+    return true;
   }
   Window *w = windowOf(outermost(this));
   d->presented = vc;
+  // Destroyed without a dismissal, it lets what waited on it show.
+  connect(vc, &QObject::destroyed, this, [this] {
+    QMetaObject::invokeMethod(this, [this] { presentNextWaiting(); }, Qt::QueuedConnection);
+  });
   vc->d->presenting = this;
   d->ownsPresented = !vc->parent();
   if (d->ownsPresented) vc->setParent(this);
@@ -227,6 +254,19 @@ void ViewController::presentViewController(ViewController *vc, bool animated, st
   if (d->hidPresenter) ctx->endAppearanceTransition();
   vc->endAppearanceTransition();
   if (completion) completion();
+  return true;
+}
+
+bool ViewController::waitsItsTurn() const { return false; }
+
+void ViewController::presentNextWaiting() {
+  while (!d->presented && !d->waiting.isEmpty()) {
+    Impl::Waiting next = d->waiting.takeFirst();
+    if (!next.vc) continue;  // gone while it waited
+    // It presents as a controller without a parent would: owned again.
+    if (next.owned && next.vc->parent() == this) next.vc->setParent(nullptr);
+    presentViewController(next.vc, next.animated, std::move(next.completion));
+  }
 }
 
 void ViewController::dismissViewController(bool animated, std::function<void()> completion) {
@@ -255,7 +295,10 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
     p->deleteLater();
   }
   host->d->ownsPresented = false;
+  QPointer<ViewController> guard(host);
   if (completion) completion();
+  // What the completion presented comes first; then what waited.
+  if (guard) guard->presentNextWaiting();
 }
 
 ViewController *ViewController::presentedViewController() const { return d->presented; }

@@ -65,8 +65,11 @@ class ViewController : public QObject {
   TabBarController *tabBarController() const;
 
   // Presents vc over the window (a controller without a parent is owned
-  // until dismissed). Does nothing when vc is null or this already presents.
-  void presentViewController(ViewController *vc, bool animated, std::function<void()> completion = {});
+  // until dismissed); completion runs once it shows. While this presents
+  // another, a vc that waits its turn (an alert: what the member is told)
+  // is presented when that one is dismissed, in the order they came; any
+  // other is refused, as is a null vc. False when refused.
+  bool presentViewController(ViewController *vc, bool animated, std::function<void()> completion = {});
   // Dismisses what this controller presents, or this controller itself
   // when it (or a container holding it) was presented.
   void dismissViewController(bool animated, std::function<void()> completion = {});
@@ -105,6 +108,9 @@ class ViewController : public QObject {
   virtual QList<ViewController *> visibleChildren() const;
   // Called when the view was just created, before viewDidLoad().
   virtual void didCreateView();
+  // True for a controller that, presented while its presenter shows another,
+  // waits for that one to go rather than being refused (default false).
+  virtual bool waitsItsTurn() const;
 
   // ---- for containers (navigation, tab and split controllers) ----
   // The controllers of a guarded list that still exist.
@@ -127,6 +133,8 @@ class ViewController : public QObject {
 
  private:
   void layoutView();
+  // The first controller waiting its turn, once nothing is presented.
+  void presentNextWaiting();
 
   struct Impl;
   std::unique_ptr<Impl> d;

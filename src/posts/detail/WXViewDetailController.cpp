@@ -135,16 +135,18 @@ void WXViewDetailController::tableviewRefeshData() { sendPost(false); }
 
 void WXViewDetailController::sendPost(bool first) {
   requestRunning_ = true;
-  // A newer request makes an older one's reply stale.
-  const quint64 serial = ++requestSerial_;
+  // A newer request makes an older one's reply stale, and so does a like or
+  // dislike of the member's since it left: the post is asked again.
+  const quint64 ticket = loads_.leave();
   QPointer<WXViewDetailController> self(this);
   NetWorkingManager::postWithURLString(
       HostConfig::apiHost() + urlEnd_, getPragma(),
-      [self, serial, first](const QVariant &reply) {
-        if (self && serial == self->requestSerial_) self->handlePost(first, reply, true);
+      [self, ticket, first](const QVariant &reply) {
+        if (self && self->loads_.take(ticket, [&] { self->sendPost(first); })) self->handlePost(first, reply, true);
       },
-      [self, serial, first](const WebError &) {
-        if (self && serial == self->requestSerial_) self->handlePost(first, QVariant(), false);
+      [self, ticket, first](const WebError &) {
+        if (self && self->loads_.take(ticket, [&] { self->sendPost(first); }))
+          self->handlePost(first, QVariant(), false);
       });
 }
 

@@ -10,6 +10,7 @@
 #include <QVariantMap>
 
 #include "BaseRootViewController.h"
+#include "ListLoads.h"
 #include "ReportSheet.h"
 #include "ReportTableView.h"
 #include "Screen.h"
@@ -171,7 +172,8 @@ class WXViewDetailController : public BaseRootViewController,
   std::optional<WFReplyBody> answered_;
   bool requestRunning_ = false;
   bool layoutPending_ = false;
-  quint64 requestSerial_ = 0;
+  // The post's loads; the member's like or dislike makes those out stale.
+  ListLoads loads_;
   quint64 layoutSerial_ = 0;
   // The page's width and growth the texts were last laid out for.
   ui::LaidOutSize textsFor_;

@@ -96,6 +96,7 @@ void WXViewDetailController::addLike() {
   }
   d.insert(QStringLiteral("yl0"), StatusPostPages::likersJson(likers));
   dataSource_ = d;
+  loads_.changed();
   relayoutFavour();
   if (mainTable_) mainTable_->reloadData();
   tellOpener();
@@ -111,6 +112,7 @@ void WXViewDetailController::stepAction() {
   StatusPostRequests::despise(postId, stepping, [self, postId, stepping](const QVariant &reply, bool ok) {
     if (!self || !ok || StatusPostPages::despiseRefused(self, reply)) return;
     StatusPostPages::despiseDone(self, stepping);
+    self->loads_.changed();
     WXViewDetailControllerKit::postNotification(WXViewDetailControllerKit::kActionChanged);
     // The post as the page holds it now: a refresh may have come meanwhile.
     if (self->tableDataSource_.isEmpty() || Value::text(self->dataSource_.value(QStringLiteral("ID"))) != postId) return;

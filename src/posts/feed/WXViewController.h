@@ -5,10 +5,12 @@
 // request one at a time; every row's heights are measured once, when its
 // page arrives, and scrolling only reads them.
 #include <QPointer>
+#include <QSet>
 #include <QVariantList>
 #include <QVariantMap>
 
 #include "BaseRootViewController.h"
+#include "ListLoads.h"
 #include "RkSelectMenuView.h"
 #include "SearchView.h"
 #include "StatusPostFeedStore.h"
@@ -150,7 +152,8 @@ class WXViewController : public BaseRootViewController,
   enum class ListMode { First, Refresh, More };
   QVariantMap listParameters();
   void sendList(ListMode mode);
-  void handleList(ListMode mode, const QVariant &reply);
+  // `gone` names posts deleted here after the list was asked.
+  void handleList(ListMode mode, const QVariant &reply, const QSet<QString> &gone = {});
   void handleListFailure(ListMode mode, const QString &error);
   void finishRequest(ListMode mode);
   void fetchBuddiesThenLoad();
@@ -189,7 +192,8 @@ class WXViewController : public BaseRootViewController,
   QHash<QString, QString> lastFaver_;
   QPointer<WFPopView> operationView_;
   QPointer<YMReplyInputView> replyView_;
-  quint64 listSerial_ = 0;
+  // The list's loads; the member's own change to a row makes those out stale.
+  ListLoads loads_;
   bool listRunning_ = false;
   ListMode runningMode_ = ListMode::First;
   QPointer<ui::TableView> mainTable_;

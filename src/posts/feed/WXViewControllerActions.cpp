@@ -65,6 +65,8 @@ void WXViewController::addLike() {
   }
   d.insert(QStringLiteral("yl0"), StatusPostPages::likersJson(likers));
   dataSource_[row] = d;
+  // A list asked before the like would take it back.
+  loads_.changed();
   relayoutFavour(row);
   if (mainTable_) mainTable_->reloadData();
 }
@@ -80,6 +82,7 @@ void WXViewController::stepAction() {
   StatusPostRequests::despise(postId, stepping, [self, postId, stepping](const QVariant &reply, bool ok) {
     if (!self || !ok || StatusPostPages::despiseRefused(self, reply)) return;
     StatusPostPages::despiseDone(self, stepping);
+    self->loads_.changed();
     // The post as it is listed now: the list may have been refreshed meanwhile.
     const int at = self->rowOfPost(postId);
     if (at < 0 || at >= self->tableDataSource_.size()) return;
@@ -100,6 +103,8 @@ void WXViewController::didDeleteStateWithStamp(int row) {
   StatusPostPages::confirmDeletePost(
       this, postId, [self] { ui::OverlayHud::hideOn(self->view(), true); },
       [self, postId] {
+        // A list asked before the delete would bring the post back.
+        self->loads_.removed({postId});
         const int at = self->rowOfPost(postId);
         if (at >= 0) {
           self->dataSource_.removeAt(at);

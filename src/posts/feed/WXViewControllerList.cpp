@@ -87,9 +87,10 @@ void WXViewController::fetchBuddiesThenLoad() {
   QPointer<WXViewController> self(this);
   // The list request waits for the friends: the friends' ids go into "ids".
   listRunning_ = true;
-  const quint64 serial = ++listSerial_;
-  ImClient::shared().chatService().fetchContactsAsync([self, serial](const ImContactList &contacts, const ImError &error) {
-    if (!self || serial != self->listSerial_) return;
+  const quint64 ticket = loads_.leave();
+  ImClient::shared().chatService().fetchContactsAsync([self, ticket](const ImContactList &contacts, const ImError &error) {
+    // The friends only name whose posts to ask for: a change since changes nothing here.
+    if (!self || self->loads_.land(ticket) == ListLoads::Answer::Drop) return;
     self->listRunning_ = false;
     if (error.isError()) {
       ui::OverlayHud::hideOn(self->view(), true);
@@ -117,16 +118,26 @@ void WXViewController::sendList(ListMode mode) {
   const QVariantMap params = listParameters();
   setTitleTouches(false);
   listRunning_ = true;
-  // A newer request makes the older one's reply stale.
-  const quint64 serial = ++listSerial_;
+  // A newer request makes the older one's reply stale, and so does a change
+  // of the member's own (a deleted post, a like, a dislike) since it left: a
+  // first page is asked again; a next page is taken without the posts
+  // deleted since (asked again by its number, it would skip as many).
+  const quint64 ticket = loads_.leave();
   QPointer<WXViewController> self(this);
+  auto takes = [self, mode, ticket] {
+    const ListLoads::Answer answer = self->loads_.land(ticket);
+    if (answer == ListLoads::Answer::Drop) return false;
+    if (answer == ListLoads::Answer::Take || mode == ListMode::More) return true;
+    self->sendList(mode);
+    return false;
+  };
   NetWorkingManager::postWithURLString(
       URLString_, params,
-      [self, mode, serial](const QVariant &reply) {
-        if (self && serial == self->listSerial_) self->handleList(mode, reply);
+      [self, mode, ticket, takes](const QVariant &reply) {
+        if (self && takes()) self->handleList(mode, reply, self->loads_.removedSince(ticket));
       },
-      [self, mode, serial](const WebError &error) {
-        if (self && serial == self->listSerial_) self->handleListFailure(mode, error.description());
+      [self, mode, takes](const WebError &error) {
+        if (self && takes()) self->handleListFailure(mode, error.description());
       });
   if (mode == ListMode::More) ui::OverlayHud::hideOn(view(), true);
 }
@@ -156,7 +167,7 @@ QList<WFMessageBodyPtr> WXViewController::modelsOf(const QVariantList &records) 
   return out;
 }
 
-void WXViewController::handleList(ListMode mode, const QVariant &reply) {
+void WXViewController::handleList(ListMode mode, const QVariant &reply, const QSet<QString> &gone) {
   const QVariantMap map = reply.toMap();
   finishRequest(mode);
   if (Value::longLongValue(map.value(QStringLiteral("Result"))) < 1) {
@@ -166,7 +177,7 @@ void WXViewController::handleList(ListMode mode, const QVariant &reply) {
   }
   QVariantList records;
   for (const QVariant &v : map.value(QStringLiteral("Data")).toList())
-    if (Value::isMap(v)) records << v;
+    if (Value::isMap(v) && !gone.contains(Value::text(v.toMap().value(QStringLiteral("ID"))))) records << v;
   if (mode == ListMode::More) {
     if (records.isEmpty()) return showHint(QStringLiteral("没有更多数据了"));
     ++pageIndex_;

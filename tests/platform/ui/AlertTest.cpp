@@ -2,6 +2,7 @@
 #include "AlertController.h"
 #include "AlertPanel.h"
 #include "AlertView.h"
+#include "TestSupport.h"
 #include "UiFixture.h"
 
 class AlertTest : public UiFixture {
@@ -136,4 +137,64 @@ TEST_F(AlertTest, ActionSheetPutsCancelAtTheBottomApartAndDrawsNoEmptyHeader) {
     sheet->dismissViewController(false);
     flushDeletes();
   }
+}
+
+// An alert presented while its presenter shows another waits its turn: it is
+// shown when that one closes, after what the closing handler presented, in
+// the order the alerts came; its completion runs only then. A sheet or a page
+// is refused as before, and an alert waiting when its presenter goes is freed.
+TEST_F(AlertTest, AnAlertPresentedWhileAnotherIsUpShowsWhenThatOneCloses) {
+  using Style = ui::AlertAction::Style;
+  auto alertSaying = [](const QString &text, std::function<void()> handler = {}) {
+    auto *a = new ui::AlertController(QStringLiteral("温馨提示"), text);
+    a->addAction(ui::AlertAction(QStringLiteral("好的"), Style::Cancel, std::move(handler)));
+    return a;
+  };
+  auto shown = [] {
+    QStringList out;
+    for (ui::AlertController *a : ui::AlertController::visibleAlertControllers()) out << a->message();
+    return out;
+  };
+  QStringList told;
+  ASSERT_TRUE(root->presentViewController(alertSaying(QStringLiteral("请求超时"), [&] {
+    // What the member's tap opens comes before what waited.
+    root->presentViewController(alertSaying(QStringLiteral("从按钮来")), true, [&] { told << "从按钮来"; });
+  }), true));
+  ASSERT_TRUE(root->presentViewController(alertSaying(QStringLiteral("创建成功")), true, [&] { told << "创建成功"; }));
+  ASSERT_TRUE(root->presentViewController(alertSaying(QStringLiteral("第三")), true, [&] { told << "第三"; }));
+  auto *sheet = new ui::AlertController(QString(), QString(), ui::AlertController::Style::ActionSheet);
+  EXPECT_FALSE(root->presentViewController(sheet, true));
+  delete sheet;
+  auto *page = new ui::ViewController;
+  EXPECT_FALSE(root->presentViewController(page, false));
+  delete page;
+  EXPECT_EQ(shown(), QStringList{"请求超时"});
+  EXPECT_TRUE(told.isEmpty()) << "nothing that waits counts as shown";
+
+  ASSERT_TRUE(ui::AlertController::visibleAlertControllers().first()->tapButton(QStringLiteral("好的")));
+  EXPECT_EQ(shown(), QStringList{"从按钮来"});
+  for (const char *next : {"创建成功", "第三"}) {
+    ASSERT_TRUE(ui::AlertController::visibleAlertControllers().first()->tapButton(QStringLiteral("好的")));
+    EXPECT_EQ(shown(), QStringList{QString::fromUtf8(next)});
+  }
+  EXPECT_EQ(told, (QStringList{"从按钮来", "创建成功", "第三"}));
+  ui::AlertController::visibleAlertControllers().first()->tapButton(QStringLiteral("好的"));
+  EXPECT_TRUE(shown().isEmpty());
+
+  // One deleted without being dismissed lets the next show.
+  QPointer<ui::AlertController> dropped = alertSaying(QStringLiteral("被删"));
+  ASSERT_TRUE(root->presentViewController(dropped, false));
+  ASSERT_TRUE(root->presentViewController(alertSaying(QStringLiteral("随后")), false));
+  delete dropped.data();
+  ASSERT_TRUE(TestSupport::waitUntil([&] { return shown() == QStringList{"随后"}; })) << shown().join(",").toStdString();
+  ui::AlertController::visibleAlertControllers().first()->tapButton(QStringLiteral("好的"));
+
+  // A presenter that goes takes what waited on it along.
+  auto *presenter = new ui::ViewController;
+  ASSERT_TRUE(presenter->presentViewController(alertSaying(QStringLiteral("一")), false));
+  QPointer<ui::AlertController> waiting = alertSaying(QStringLiteral("二"));
+  ASSERT_TRUE(presenter->presentViewController(waiting, false));
+  delete presenter;
+  EXPECT_TRUE(waiting.isNull());
+  EXPECT_TRUE(shown().isEmpty());
 }
