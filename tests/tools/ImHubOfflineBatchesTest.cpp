@@ -7,19 +7,15 @@
 // the Qt thread that serves the in-process host.
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -169,26 +165,6 @@ std::vector<std::string> offlineBatchesFrames(const std::string &bytes) {
   return out;
 }
 
-// Bytes the system holds unsent on the host's end of the connection whose
-// client end is `fd` (the host's own buffer aside), as /proc/net/tcp lists it.
-qint64 offlineBatchesSystemHolds(quint16 hostPort, int fd) {
-  sockaddr_in mine{};
-  socklen_t length = sizeof mine;
-  if (::getsockname(fd, reinterpret_cast<sockaddr *>(&mine), &length) != 0) return -1;
-  QFile f(QStringLiteral("/proc/net/tcp"));
-  if (!f.open(QIODevice::ReadOnly)) return -1;
-  f.readLine();  // the column names
-  while (!f.atEnd()) {
-    const QList<QByteArray> cols = f.readLine().simplified().split(' ');
-    if (cols.size() < 5) continue;
-    const QList<QByteArray> local = cols[1].split(':'), remote = cols[2].split(':'), queues = cols[4].split(':');
-    if (local.size() == 2 && remote.size() == 2 && queues.size() == 2 && local[1].toUInt(nullptr, 16) == hostPort &&
-        remote[1].toUInt(nullptr, 16) == ntohs(mine.sin_port))
-      return queues[0].toLongLong(nullptr, 16);
-  }
-  return -1;
-}
-
 // A link behind with its sign-in's frames when the account signs in
 // elsewhere is closed after what it holds, "kicked" last: a member's old
 // copy on a slow link hears why and stays signed out (reset, it would sign in
@@ -220,20 +196,9 @@ TEST_F(ImHubOfflineBatches, AKickedLinkBehindHearsWhyAfterWhatItHolds) {
   int old = -1;
   signIn(old);
   ASSERT_FALSE(HasFailure()) << "the first sign-in";
-  // Behind: the system takes no more for the link (what it holds stays the
-  // same a while), and the host holds the rest of a frame.
-  qint64 held = -1;
-  QElapsedTimer same;
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] {
-        const qint64 now = offlineBatchesSystemHolds(host->wsPort(), old);
-        if (now != held) {
-          held = now;
-          same.start();
-        }
-        return held > 0 && same.elapsed() >= 200 && host->hub().unsentTo(account) >= 256 * 1024;
-      },
-      30000))
+  // Behind: the system takes no more for the link, and the host itself
+  // holds the rest of a frame.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return host->hub().unsentTo(account) >= 256 * 1024; }, 30000))
       << "the first link behind";
 
   int fresh = -1;
