@@ -1,12 +1,37 @@
 #include "TcpRelay.h"
 
+#include <QFile>
 #include <QHostAddress>
+#include <QRandomGenerator>
 #include <algorithm>
 
+namespace {
+
+// The lowest port the system hands out for the local ends of outgoing
+// connections.
+quint16 firstEphemeralPort() {
+  QFile f(QStringLiteral("/proc/sys/net/ipv4/ip_local_port_range"));
+  bool ok = false;
+  const int first = f.open(QIODevice::ReadOnly) ? f.readAll().simplified().split(' ').value(0).toInt(&ok) : 0;
+  return ok && first > 1024 ? quint16(first) : quint16(32768);
+}
+
+}  // namespace
+
 TcpRelay::TcpRelay(quint16 hostPort, QObject *parent) : QObject(parent), hostPort_(hostPort) {
-  // A port that was just free: nothing answers on it until open().
+  // A port that was just free: nothing answers on it until open(). It lies
+  // below the ports the system gives outgoing connections, which take a
+  // free one of theirs meanwhile (thousands at once on a busy test machine)
+  // and would leave open() none to listen on.
+  const quint16 below = firstEphemeralPort();
+  const quint16 floor = below > 12000 ? quint16(below - 10000) : quint16(1025);
   QTcpServer probe;
-  if (probe.listen(QHostAddress::LocalHost, 0)) port_ = probe.serverPort();
+  for (int tries = 0; tries < 200 && port_ == 0; ++tries) {
+    const auto candidate = quint16(floor + QRandomGenerator::global()->bounded(int(below - floor)));
+    if (probe.listen(QHostAddress::LocalHost, candidate)) port_ = probe.serverPort();
+    probe.close();
+  }
+  if (port_ == 0 && probe.listen(QHostAddress::LocalHost, 0)) port_ = probe.serverPort();
   probe.close();
   QObject::connect(&server_, &QTcpServer::newConnection, this, [this] { accept(); });
 }
