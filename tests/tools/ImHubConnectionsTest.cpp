@@ -29,6 +29,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "ClientsOffThread.h"
 #include "AccountRoutes.h"
 #include "BuildConfig.h"
 #include "HostFlood.h"
@@ -44,18 +45,6 @@ namespace {
 
 using std::chrono::milliseconds;
 using std::chrono::seconds;
-
-// Runs `work` on a thread of its own while the Qt thread serves the host.
-void imHubOffThread(const std::function<void()> &work) {
-  std::atomic<bool> done{false};
-  std::thread t([&] {
-    work();
-    done = true;
-  });
-  const bool ended = QTest::qWaitFor([&] { return done.load(); }, 120000);
-  if (!ended) ADD_FAILURE() << "the clients did not end within two minutes";
-  t.join();
-}
 
 // Whether the host has closed the connection, waiting up to `limit` for it
 // (the connection's own wait for a read is put back after).
@@ -160,7 +149,7 @@ TEST_F(ImHubConnections, ConnectionsThatDoNotSignInInTimeAreClosed) {
   restart(limits);
   std::vector<std::pair<const char *, int>> notSignedIn;
   int member = -1;
-  imHubOffThread([&] {
+  clientsOffThread([&] {
     notSignedIn.emplace_back("silent", open("127.0.0.2"));
     const int half = open("127.0.0.2");
     ::send(half, "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n", 33, MSG_NOSIGNAL);
@@ -202,7 +191,7 @@ TEST_F(ImHubConnections, IdleConnectionsInAMembersBlockGiveWayToHisSignIn) {
   limits.messagingPlaceKept = milliseconds(200);
   restart(limits);
   std::vector<int> idle;
-  imHubOffThread([&] {
+  clientsOffThread([&] {
     const auto more = [&](int n) {
       for (int i = 0; i < n; ++i) {
         idle.push_back(open("127.0.0.2"));
@@ -256,7 +245,7 @@ TEST_F(ImHubConnections, AtTheBoundInAllNoSignInClosesAMembersLink) {
     int zhang = -1;
     std::vector<int> memberLinks, scriptLinks;
     bool full = false;
-    imHubOffThread([&] {
+    clientsOffThread([&] {
       const auto signedIn = [&](const std::string &from, const std::pair<std::string, std::string> &who) {
         const int fd = open(from.c_str());
         EXPECT_TRUE(fd >= 0 && hostprobe::handshake(fd) && hostprobe::signIn(fd, who.first, who.second)) << who.first;
@@ -284,7 +273,7 @@ TEST_F(ImHubConnections, AtTheBoundInAllNoSignInClosesAMembersLink) {
     std::atomic<bool> stop{false};
     std::thread flood([&] { again.run(stop); });
     int in = 0;
-    imHubOffThread([&] {
+    clientsOffThread([&] {
       for (int i = 0; i < 5; ++i) {
         const int fd = open("127.0.0.1");
         if (fd < 0 || !hostprobe::handshake(fd) || !hostprobe::signIn(fd, kZhang, zhangToken) || !imHubPings(fd, 2))
@@ -297,7 +286,7 @@ TEST_F(ImHubConnections, AtTheBoundInAllNoSignInClosesAMembersLink) {
       for (size_t i = 0; i < scriptLinks.size(); ++i) EXPECT_TRUE(imHubPings(scriptLinks[i], 2)) << "script " << i;
     });
     stop = true;
-    imHubOffThread([&] { flood.join(); });  // its last tries answered meanwhile
+    clientsOffThread([&] { flood.join(); });  // its last tries answered meanwhile
     EXPECT_EQ(in, 5) << "张伟's sign-ins from the members' block";
     EXPECT_EQ(again.counts().signedIn, 0u) << "sign-ins beyond the bound in all";
     EXPECT_TRUE(QTest::qWaitFor([&] { return host->hub().heldConnections() == size_t(kTotal); }, 30000))
@@ -324,7 +313,7 @@ TEST_F(ImHubConnections, AStrangersHandshakesCloseNoMembersLink) {
     members.emplace_back(id.toStdString(), madeAccount(id));
   }
   std::vector<int> links;
-  imHubOffThread([&] {
+  clientsOffThread([&] {
     for (int i = 0; i < kMembers; ++i) {
       links.push_back(open(("127.0.0." + std::to_string(2 + i)).c_str()));
       ASSERT_TRUE(hostprobe::handshake(links.back()) &&
@@ -343,7 +332,7 @@ TEST_F(ImHubConnections, AStrangersHandshakesCloseNoMembersLink) {
       [&] { return host->hub().heldConnections() >= 40 && load.counts().closedByHost >= 100; }, 60000))
       << "held " << host->hub().heldConnections() << ", closed " << load.counts().closedByHost;
   int in = 0;
-  imHubOffThread([&] {
+  clientsOffThread([&] {
     for (int i = 0; i < 5; ++i) {
       const int fd = open("127.0.0.1");
       in += fd >= 0 && hostprobe::handshake(fd) && hostprobe::signIn(fd, kZhang, zhangToken) && imHubPings(fd, 2);
@@ -375,7 +364,7 @@ TEST_F(ImHubConnections, AMembersSignInGetsInBesideAFloodFromHisOwnAddress) {
   limits.messagingConnectionsPerBlock = kShare;
   restart(limits);
   int first = -1;
-  imHubOffThread([&] {
+  clientsOffThread([&] {
     first = open("127.0.0.1");
     ASSERT_TRUE(hostprobe::handshake(first) && hostprobe::signIn(first, kZhang, zhangToken));
   });
@@ -394,7 +383,7 @@ TEST_F(ImHubConnections, AMembersSignInGetsInBesideAFloodFromHisOwnAddress) {
       << "held " << host->hub().connectionsNotSignedIn() << ", waiting " << host->hub().connectionsParked()
       << ", closed " << load.counts().closedByHost;
   int in = 0;
-  imHubOffThread([&] {
+  clientsOffThread([&] {
     for (int i = 0; i < 5; ++i) {
       const int fd = open("127.0.0.1");
       in += fd >= 0 && hostprobe::handshake(fd) && hostprobe::signIn(fd, kLi, liToken) && imHubPings(fd, 2);
@@ -496,7 +485,7 @@ TEST_F(ImHubConnections, TwoLinksSendingAtOnceAreHandledInTurns) {
   const QString away = QStringLiteral("1005001");
   madeAccount(away);
   int zhang = -1, li = -1;
-  imHubOffThread([&] {
+  clientsOffThread([&] {
     zhang = open("127.0.0.1");
     li = open("127.0.0.1");
     EXPECT_TRUE(hostprobe::handshake(zhang) && hostprobe::signIn(zhang, kZhang, zhangToken));
@@ -570,7 +559,7 @@ TEST_F(ImHubConnections, EveryFrameALinkSendsTakesItsTurn) {
     madeAccount(away);
     int member = -1, other = -1;
     bool signedIn = false;
-    imHubOffThread([&] {
+    clientsOffThread([&] {
       member = open("127.0.0.1");
       other = open("127.0.0.2");
       signedIn = hostprobe::handshake(member) && hostprobe::signIn(member, kLi, liToken) &&
@@ -610,7 +599,7 @@ TEST_F(ImHubConnections, ALinksUnreadBytesAndRepliesAreBounded) {
   const QString deaf = QStringLiteral("1005003");
   const std::string deafToken = madeAccount(deaf);
   int deafLink = -1, zhang = -1;
-  imHubOffThread([&] {
+  clientsOffThread([&] {
     deafLink = open("127.0.0.5");
     // What the system takes for it stays small.
     const int small = 16 * 1024;
@@ -651,7 +640,7 @@ TEST_F(ImHubConnections, ALinksUnreadBytesAndRepliesAreBounded) {
   EXPECT_EQ(host->hub().hubStore().queuedCount(deaf), kTexts);
 
   int received = 0;
-  imHubOffThread([&] {
+  clientsOffThread([&] {
     EXPECT_EQ(imHubCloseCode(deafLink), 1008) << "the link that read nothing, once it reads";
     EXPECT_TRUE(imHubPings(zhang, 2)) << "张伟's link";
     const int again = open("127.0.0.5");
@@ -683,7 +672,7 @@ TEST_F(ImHubConnections, ALinksUnreadBytesAndRepliesAreBounded) {
 // are confirmed and not sent again.
 TEST_F(ImHubConnections, WhatALinkSentBeforeItClosedIsAllHandled) {
   int zhang = -1, li = -1;
-  imHubOffThread([&] {
+  clientsOffThread([&] {
     zhang = open("127.0.0.1");
     ASSERT_TRUE(hostprobe::handshake(zhang) && hostprobe::signIn(zhang, kZhang, zhangToken));
     for (int i = 0; i < 3; ++i) {

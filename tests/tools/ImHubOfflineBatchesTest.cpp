@@ -21,6 +21,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "ClientsOffThread.h"
 #include "AccountRoutes.h"
 #include "BuildConfig.h"
 #include "HostProbe.h"
@@ -30,17 +31,6 @@
 #include "SignedInRoutes.h"
 
 namespace {
-
-// Runs `work` on a thread of its own while the Qt thread serves the host.
-void offlineBatchesOffThread(const std::function<void()> &work) {
-  std::atomic<bool> done{false};
-  std::thread t([&] {
-    work();
-    done = true;
-  });
-  if (!QTest::qWaitFor([&] { return done.load(); }, 120000)) ADD_FAILURE() << "the clients did not end within two minutes";
-  t.join();
-}
 
 class ImHubOfflineBatches : public SignedInRoutes {
  protected:
@@ -79,7 +69,7 @@ TEST_F(ImHubOfflineBatches, ALargeQueueSignedInAgainAndAgainHoldsAFrameOfMemory)
   qint64 most = 0;
   for (int round = 0; round < 10; ++round) {
     int link = -1;
-    offlineBatchesOffThread([&] {
+    clientsOffThread([&] {
       link = open();
       // What the system takes for it stays small.
       const int small = 16 * 1024;
@@ -97,7 +87,7 @@ TEST_F(ImHubOfflineBatches, ALargeQueueSignedInAgainAndAgainHoldsAFrameOfMemory)
   QList<qint64> qids;
   int lastFrames = 0;
   int reader = -1;
-  offlineBatchesOffThread([&] {
+  clientsOffThread([&] {
     reader = open();
     ASSERT_TRUE(hostprobe::handshake(reader) && hostprobe::signIn(reader, deaf.toStdString(), token));
     // Li writes while the queue goes out: his text comes after it.
@@ -185,7 +175,7 @@ TEST_F(ImHubOfflineBatches, AKickedLinkBehindHearsWhyAfterWhatItHolds) {
                    0});
   ASSERT_TRUE(host->hub().hubStore().enqueue(queued));
   const auto signIn = [&](int &fd) {
-    offlineBatchesOffThread([&] {
+    clientsOffThread([&] {
       fd = open();
       const int small = 16 * 1024;
       ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
@@ -205,7 +195,7 @@ TEST_F(ImHubOfflineBatches, AKickedLinkBehindHearsWhyAfterWhatItHolds) {
   signIn(fresh);
   ASSERT_FALSE(HasFailure()) << "the second sign-in";
   std::string got;
-  offlineBatchesOffThread([&] {
+  clientsOffThread([&] {
     char buffer[65536];
     for (ssize_t n; (n = ::recv(old, buffer, sizeof buffer, 0)) > 0;) got.append(buffer, size_t(n));
   });

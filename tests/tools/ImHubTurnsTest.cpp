@@ -29,6 +29,7 @@
 #include <utility>
 #include <vector>
 
+#include "ClientsOffThread.h"
 #include "AccountRoutes.h"
 #include "BuildConfig.h"
 #include "HostFlood.h"
@@ -41,18 +42,6 @@
 #include "TestSupport.h"
 
 namespace {
-
-// Runs `work` on a thread of its own while the Qt thread serves the host.
-void turnsOffThread(const std::function<void()> &work) {
-  std::atomic<bool> done{false};
-  std::thread t([&] {
-    work();
-    done = true;
-  });
-  const bool ended = TestSupport::waitUntil([&] { return done.load(); }, 120000);
-  if (!ended) ADD_FAILURE() << "the clients did not end within two minutes";
-  t.join();
-}
 
 // The host's next frame on the link, its opcode and payload; none when the
 // link ends or the wait for it times out.
@@ -131,7 +120,7 @@ class ImHubTurns : public SignedInRoutes {
   // -1 for one that did not sign in.
   std::vector<int> signedIn(const std::vector<std::pair<std::string, std::string>> &accounts, int block) {
     std::vector<int> links;
-    turnsOffThread([&] {
+    clientsOffThread([&] {
       for (size_t i = 0; i < accounts.size(); ++i) {
         const int fd = open("127.0." + std::to_string(block) + "." + std::to_string(1 + i));
         const bool in = fd >= 0 && hostprobe::handshake(fd) && hostprobe::signIn(fd, accounts[i].first, accounts[i].second);
@@ -171,7 +160,7 @@ TEST_F(ImHubTurns, AFrameCutAtTheReadAheadBoundIsReadOnceItsRestComes) {
     ASSERT_EQ(std::count(pingers.begin(), pingers.end(), -1), 0);
     int li = -1;
     bool liIn = false;
-    turnsOffThread([&] {
+    clientsOffThread([&] {
       li = open("127.0.0.1");
       liIn = li >= 0 && hostprobe::handshake(li) && hostprobe::signIn(li, kLi, liToken);
     });
@@ -184,7 +173,7 @@ TEST_F(ImHubTurns, AFrameCutAtTheReadAheadBoundIsReadOnceItsRestComes) {
 
     const int count = int(ImHub::kReadAheadBytes / c.frameBytes) + 32;
     int answered = 0;
-    turnsOffThread([&] {
+    clientsOffThread([&] {
       for (int seq = 2; seq < 2 + count; ++seq) {
         const std::string frame =
             hostprobe::frame(0x1, turnsPadded(R"({"op":"ping","seq":)" + std::to_string(seq) + "}", size_t(c.frameBytes) - 8));
@@ -219,7 +208,7 @@ TEST_F(ImHubTurns, AMembersAcknowledgementsInABurstFromManyPeersAreAllRead) {
   const auto peers = madeAccounts(900200, kPeers);
   const std::vector<int> links = signedIn(peers, 2);
   int zhang = -1;
-  turnsOffThread([&] {
+  clientsOffThread([&] {
     zhang = open("127.0.0.1");
     EXPECT_TRUE(zhang >= 0 && hostprobe::handshake(zhang) && hostprobe::signIn(zhang, kZhang, zhangToken));
   });
@@ -286,7 +275,7 @@ TEST_F(ImHubTurns, AMembersAcknowledgementsInABurstFromManyPeersAreAllRead) {
 // of its own: a link's pings made the host write as much as they sent.
 TEST_F(ImHubTurns, ATurnsPingsGetOnePong) {
   int li = -1;
-  turnsOffThread([&] {
+  clientsOffThread([&] {
     li = open("127.0.0.1");
     EXPECT_TRUE(li >= 0 && hostprobe::handshake(li) && hostprobe::signIn(li, kLi, liToken));
   });
@@ -299,7 +288,7 @@ TEST_F(ImHubTurns, ATurnsPingsGetOnePong) {
 
   std::vector<std::string> pongs;
   bool answered = false;
-  turnsOffThread([&] {
+  clientsOffThread([&] {
     while (const auto frame = turnsNextFrame(li)) {
       if (frame->first == 0xA) pongs.push_back(frame->second);
       if (frame->first == 0x1 && turnsReplySeq(frame->second) == 2) {
@@ -327,7 +316,7 @@ TEST_F(ImHubTurns, ALinkHeardAfterAQuietSpellIsReadAtTheNextTurn) {
   madeAccounts(900400, 2);
   const std::vector<int> links = signedIn(busy, 3);
   int li = -1;
-  turnsOffThread([&] {
+  clientsOffThread([&] {
     li = open("127.0.0.1");
     EXPECT_TRUE(li >= 0 && hostprobe::handshake(li) && hostprobe::signIn(li, kLi, liToken));
   });
@@ -376,7 +365,7 @@ TEST_F(ImHubTurns, LinksWithNothingWholeToReadTakeNoTurnFromBusyOnes) {
   std::vector<int> fresh;
   int li = -1;
   bool liIn = false;
-  turnsOffThread([&] {
+  clientsOffThread([&] {
     for (int i = 0; i < kNew; ++i) {
       const int fd = open("127.0.5." + std::to_string(1 + i));
       if (fd >= 0 && hostprobe::handshake(fd)) fresh.push_back(fd);
@@ -421,7 +410,7 @@ TEST_F(ImHubTurns, ASignInThatCameInTimeIsReadAtTheDeadlineNotClosed) {
   const auto connected = std::chrono::steady_clock::now();
   int li = -1;
   bool upgraded = false;
-  turnsOffThread([&] {
+  clientsOffThread([&] {
     li = open("127.0.0.1");
     upgraded = li >= 0 && hostprobe::handshake(li);
   });
@@ -439,7 +428,7 @@ TEST_F(ImHubTurns, ASignInThatCameInTimeIsReadAtTheDeadlineNotClosed) {
   std::this_thread::sleep_until(connected + limits.messagingSignIn + milliseconds(500));
 
   bool signedIn = false, answered = false;
-  turnsOffThread([&] {
+  clientsOffThread([&] {
     while (const std::optional<std::string> text = hostprobe::readText(li)) {
       if (turnsReplySeq(*text) == 1) {
         signedIn = true;
@@ -483,7 +472,7 @@ TEST_F(ImHubTurns, AMemberSignsInAndIsHeardBesideHandshakesAndATextFlood) {
   const auto made = madeAccounts(900700, kFlooders + 1);
   int li = -1;
   bool liIn = false;
-  turnsOffThread([&] {
+  clientsOffThread([&] {
     li = open("127.0.0.1");
     liIn = li >= 0 && hostprobe::handshake(li) && hostprobe::signIn(li, kLi, liToken);
   });
@@ -508,7 +497,7 @@ TEST_F(ImHubTurns, AMemberSignsInAndIsHeardBesideHandshakesAndATextFlood) {
 
   int zhang = -1;
   bool upgraded = false;
-  turnsOffThread([&] {
+  clientsOffThread([&] {
     zhang = open("127.0.0.1");
     upgraded = zhang >= 0 && hostprobe::handshake(zhang);
   });
@@ -524,7 +513,7 @@ TEST_F(ImHubTurns, AMemberSignsInAndIsHeardBesideHandshakesAndATextFlood) {
   ASSERT_TRUE(hostprobe::sendText(zhang, QJsonDocument(login).toJson(QJsonDocument::Compact).toStdString()));
   ASSERT_TRUE(hostprobe::sendText(zhang, turnsText("beside", 2, kLi)));
   bool signedIn = false, heard = false;
-  turnsOffThread([&] {
+  clientsOffThread([&] {
     while (const std::optional<std::string> text = hostprobe::readText(zhang))
       if (turnsReplySeq(*text) == 1) {
         signedIn = true;
@@ -572,7 +561,7 @@ TEST_F(ImHubTurns, ConnectionsThatRunOutTogetherAreAllClosedAndASignInAmongThemI
   restart(limits);
   std::vector<int> links;
   std::chrono::steady_clock::time_point hisStart;
-  turnsOffThread([&] {
+  clientsOffThread([&] {
     for (int i = 0; i < kLinks; ++i) {
       if (i == kHis) hisStart = std::chrono::steady_clock::now();
       const int fd = open("127.0." + std::to_string(20 + i % 5) + "." + std::to_string(1 + i / 5));
@@ -599,7 +588,7 @@ TEST_F(ImHubTurns, ConnectionsThatRunOutTogetherAreAllClosedAndASignInAmongThemI
   EXPECT_EQ(host->hub().connectionsNotSignedIn(), 0u);
   bool signedIn = false, answered = false;
   int closed = 0;
-  turnsOffThread([&] {
+  clientsOffThread([&] {
     while (const std::optional<std::string> text = hostprobe::readText(li))
       if (turnsReplySeq(*text) == 1) {
         signedIn = true;
