@@ -21,6 +21,7 @@
 #include "ImageNamed.h"
 #include "ImageView.h"
 #include "LetterContentCoding.h"
+#include "LetterPaper.h"
 #include "LetterRecord.h"
 #include "MessageReadManager.h"
 #include "NavigationController.h"
@@ -225,7 +226,8 @@ QString LettersShowDetailViewController::getTextString() {
   // a space counted at the whole pixel above what it draws leaves the first
   // line short of the salutation and the signature short of its place.
   const QFontMetricsF metrics(letterFont());
-  const double W = view()->width();
+  // The formula's page is as wide as the text's lines and 40 more.
+  const double W = currentTextFrame().container.width() + 40;
   const double s = metrics.horizontalAdvance(QLatin1Char(' '));
   const double a = metrics.horizontalAdvance(signature);
   const double d = metrics.horizontalAdvance(date);
@@ -290,17 +292,13 @@ void LettersShowDetailViewController::buildPages() {
   builtSize_ = view()->size();
   const double W = builtSize_.width(), H = builtSize_.height();
   const QString text = getTextString();
-  ui::ParagraphStyle style;
-  style.lineSpacing = 8;
-  style.maximumLineHeight = 60;
-  style.firstLineHeadIndent = 40;
-  style.alignment = Qt::AlignLeft;  // natural: the text runs left to right
-  layout_ = std::make_shared<ui::TextPageLayout>(text, letterFont(), style);
+  const LetterPaper::TextFrame frame = currentTextFrame();
+  layout_ = std::make_shared<ui::TextPageLayout>(text, letterFont(), frame.style);
   textPages_ = 0;
   for (int i = 0;; ++i) {
-    const int container = layout_->addTextContainer(QSizeF(W - 40, H - 112));
+    const int container = layout_->addTextContainer(frame.container);
     auto *page = new ui::TextPageView(layout_, container, pages_);
-    page->setGeometry(int(i * W + 25), 64, int(W - 40), int(H - 96));
+    page->setGeometry(frame.page.translated(i * W, 0).toRect());
     page->setFont(letterFont());
     page->show();
     ++textPages_;
@@ -358,6 +356,12 @@ void LettersShowDetailViewController::buildPages() {
               if (guard) guard->keepFlingToOnePage(int(state));
             });
   }
+}
+
+LetterPaper::TextFrame LettersShowDetailViewController::currentTextFrame() {
+  const QSize size = view()->size();
+  if (!backgroundImg_) return LetterPaper::textFrame(size, QRectF(), QSizeF());
+  return LetterPaper::textFrame(size, backgroundImg_->geometry(), backgroundImg_->image().size());
 }
 
 QList<ui::ImageView *> LettersShowDetailViewController::pictureViews() const {

@@ -27,6 +27,9 @@
 namespace ui {
 class TextPageLayout;
 }  // namespace ui
+namespace LetterPaper {
+struct TextFrame;
+}  // namespace LetterPaper
 
 class LettersShowDetailViewController : public BaseRootViewController,
                                         public LetterDatePickerViewDelegate,
@@ -126,6 +129,8 @@ class LettersShowDetailViewController : public BaseRootViewController,
   QRect datePickerFrame(bool up);
   // Breaks the letter into pages for the page's size now.
   void buildPages();
+  // Where the text lies on the paper as it is drawn now.
+  LetterPaper::TextFrame currentTextFrame();
   // The page number for the offset; false before there are pages.
   bool scrollViewPageNumber();
   void sendFinished(bool ok);

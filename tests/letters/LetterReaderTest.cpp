@@ -13,9 +13,11 @@
 #include "ImageView.h"
 #include "LetterContentCoding.h"
 #include "LetterFixture.h"
+#include "LetterPaper.h"
 #include "LettersShowDetailViewController.h"
 #include "MessageReadManager.h"
 #include "NavigationItem.h"
+#include "PaperInk.h"
 #include "PhotoViewer.h"
 #include "RemoteImage.h"
 #include "Screen.h"
@@ -166,6 +168,35 @@ TEST_F(LetterReaderTest, ButtonsAndTitleFollowTheModeKAndState) {
     EXPECT_EQ(reader->title(), QString::fromUtf8(c.title)) << c.name;
     EXPECT_TRUE(reader->textLayout()->text().contains("见字如面。")) << c.name;
     EXPECT_EQ(reader->backgroundName(), "亲情") << c.name;
+    nav->popViewController(false);
+    pump();
+  }
+}
+
+// Each type's paper, as the reader draws it, has its rules where the reader
+// stands the text's lines at the picture's own size (and, scaled, above the
+// phone sizes): from the first rule down at one pitch, a rule under each of
+// the lines a page holds there.
+TEST_F(LetterReaderTest, EachPapersRulesLieWhereTheReaderStandsItsLines) {
+  struct Case {
+    const char *type, *paper;
+  };
+  const Case cases[] = {{"1", "通用"}, {"2", "亲情"}, {"3", "友情"}, {"4", "zhongqing"}, {"5", "爱情"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.paper);
+    QVariantMap data = readerBoxLetter();
+    data.insert("tType", c.type);
+    openReader(data, 2);
+    EXPECT_EQ(reader->backgroundName(), QString::fromUtf8(c.paper));
+    const QImage picture = reader->backgroundImg()->image();
+    ASSERT_FALSE(picture.isNull());
+    const QList<paperink::Line> down = paperink::topRulesBottom(picture);
+    ASSERT_GE(down.size(), 3) << "the border's top and bottom, and rules";
+    const QList<paperink::Line> rules = down.mid(1, down.size() - 2);
+    // At 320 × 568 a page holds 14 lines, each on a rule.
+    ASSERT_GE(rules.size(), 14);
+    for (int k = 0; k < rules.size(); ++k)
+      EXPECT_NEAR(rules.at(k).centre, LetterPaper::kFirstRule + k * LetterPaper::kRulePitch, 0.25) << "rule " << k;
     nav->popViewController(false);
     pump();
   }
@@ -394,7 +425,10 @@ TEST_F(LetterReaderTest, LeavingInFullScreenBringsTheBarsBack) {
 // pages it took at first.
 TEST_F(LetterReaderTest, AResizeBreaksThePagesAgainAtThePageBeingRead) {
   QString body;
-  for (int i = 0; i < 30; ++i) body += QStringLiteral("第%1段：春眠不觉晓，处处闻啼鸟。夜来风雨声，花落知多少。\n").arg(i);
+  // Paragraphs of three lines at 375 wide and two at 690, whose paper
+  // holds fewer of them a page.
+  for (int i = 0; i < 30; ++i)
+    body += QStringLiteral("第%1段：春眠不觉晓，处处闻啼鸟。夜来风雨声，花落知多少。床前明月光，疑是地上霜。\n").arg(i);
   openReader(readerBoxLetter(body), 2);
   const int pagesAtFirst = reader->textPageCount();
   ASSERT_GT(pagesAtFirst, 2);

@@ -21,6 +21,7 @@
 #include "LettersViewController.h"
 #include "LettersWriteViewController.h"
 #include "PageSweepFixture.h"
+#include "PaperInk.h"
 #include "PencilFriendViewController.h"
 #include "TabStrip.h"
 #include "TextFit.h"
@@ -248,7 +249,9 @@ TEST_F(LettersPagesFitTest, TheLetterReadsWholeAtEveryWidth) {
     const QString text = layout->text();
     const double W = reader->view()->width();
     const double paper = layout->containerSize(0).width(), indent = 40;
-    ASSERT_EQ(paper, W - 40);
+    // Above the phone sizes the text's width follows the paper as drawn
+    // (TheLetterStandsOnItsPaperAtEveryWidth).
+    if (W <= 375) ASSERT_EQ(paper, W - 40);
     // What one space advances the pen by where the text is drawn.
     const double space = QFontMetricsF(layout->font()).horizontalAdvance(QLatin1Char(' '));
     ASSERT_GT(space, 0);
@@ -293,6 +296,87 @@ TEST_F(LettersPagesFitTest, TheLetterReadsWholeAtEveryWidth) {
         return reader;
       },
       [this] { backToHub(); }, check);
+}
+
+// The letter on its paper, measured against the paper's picture: the
+// salutation and every line inside the paper's border and, above the phone
+// sizes, every line of every page on its rule, the spacing under its text
+// ending on the rule, as the lines stand on the picture at its own size; at
+// the phone sizes the pages keep their frames in points. Opened at each size
+// and resized between them, a height alone changed too (1200×900 → 1200×600
+// → 1200×900).
+TEST_F(LettersPagesFitTest, TheLetterStandsOnItsPaperAtEveryWidth) {
+  const double spacing = 8;  // the letter's line spacing
+  const auto check = [&](LettersShowDetailViewController *reader, const std::string &where) {
+    SCOPED_TRACE(where);
+    ASSERT_NE(reader, nullptr);
+    ui::ImageView *paperView = reader->backgroundImg();
+    const QImage picture = paperView->image();
+    ASSERT_FALSE(picture.isNull()) << "no paper";
+    // The paper's border and rules at the picture's own size, measured.
+    const QList<paperink::Line> across = paperink::sides(picture);
+    const QList<paperink::Line> down = paperink::topRulesBottom(picture);
+    ASSERT_EQ(across.size(), 2) << "the border's left and right";
+    ASSERT_GE(down.size(), 3) << "the border's top and bottom, and rules";
+    const QList<paperink::Line> rules = down.mid(1, down.size() - 2);
+    // The paper as drawn: its picture stretched over its frame.
+    const QRectF drawn = paperView->geometry();
+    const double sx = drawn.width() / picture.width(), sy = drawn.height() / picture.height();
+    const double insideLeft = drawn.left() + across.first().end * sx, insideRight = drawn.left() + across.last().first * sx;
+
+    QList<ui::TextPageView *> pages;
+    for (QWidget *w : reader->view()->findChildren<QWidget *>())
+      if (auto *page = dynamic_cast<ui::TextPageView *>(w)) pages << page;
+    std::sort(pages.begin(), pages.end(),
+              [](ui::TextPageView *a, ui::TextPageView *b) { return a->textContainer() < b->textContainer(); });
+    ASSERT_FALSE(pages.isEmpty()) << "no text page";
+    const ui::TextPageLayout *layout = pages.first()->layout();
+    const double W = reader->view()->width(), H = reader->view()->height();
+    bool salutation = false;
+    for (ui::TextPageView *page : std::as_const(pages)) {
+      const int i = page->textContainer();
+      SCOPED_TRACE("page " + std::to_string(i));
+      if (W <= 375) {
+        // The phone sizes as the design gives them, in points.
+        EXPECT_EQ(page->geometry(), QRect(int(i * W) + 25, 64, int(W) - 40, int(H) - 96));
+        EXPECT_EQ(layout->containerSize(i), QSizeF(W - 40, H - 112));
+      }
+      // The page's place on the reader's page, as its first page would be.
+      const QPointF origin = QPointF(page->mapTo(reader->view(), QPoint())) - QPointF(i * W, 0);
+      const QList<ui::TextPageLayout::ShownLine> lines = layout->shownLines(i);
+      for (int k = 0; k < lines.size(); ++k) {
+        const QString words = layout->text().mid(lines.at(k).range.location, lines.at(k).range.length);
+        SCOPED_TRACE("«" + words.toStdString() + "»");
+        const QRectF box = lines.at(k).box.translated(origin);
+        if (words.startsWith(QStringLiteral("张总:"))) {
+          salutation = true;
+          EXPECT_GE(box.left(), insideLeft) << "the salutation starts left of the paper's border";
+        }
+        if (!words.trimmed().isEmpty()) {  // spaces draw nothing
+          EXPECT_GE(box.left(), insideLeft) << "left of the paper's border";
+          EXPECT_LE(box.right(), insideRight) << "right of the paper's border";
+        }
+        if (W <= 375) continue;
+        ASSERT_LT(k, rules.size()) << "a line below the paper's last rule";
+        const double rule = drawn.top() + rules.at(k).centre * sy;
+        EXPECT_NEAR(rule - box.bottom(), spacing, 1)
+            << "line " << k << " ends at " << box.bottom() << ", its rule is at " << rule;
+      }
+    }
+    EXPECT_TRUE(salutation) << "no line starts with the salutation";
+  };
+  for (const QSize size : {kPhone, kSmall, kWide, kWideShorter, kWideShort}) {
+    resizeTo(size);
+    check(openReader(), "opened at " + ateachsize::sizeName(size));
+    backToHub();
+  }
+  resizeTo(kPhone);
+  LettersShowDetailViewController *reader = openReader();
+  for (const QSize size : {kWide, kWideShorter, kWide, kWideShort, kSmall, kPhone}) {
+    resizeTo(size);
+    check(reader, "resized to " + ateachsize::sizeName(size));
+  }
+  backToHub();
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "TextPageLayout.h"
 
+#include <algorithm>
+
 #include <QPainter>
 #include <QTextLayout>
 #include <QTextOption>
@@ -34,7 +36,7 @@ void TextPageLayout::layOutParagraph(double width) {
 }
 
 double TextPageLayout::lineHeight(int paragraph, int line) const {
-  const double h = paragraphs_.at(paragraph).layout->lineAt(line).height();
+  const double h = std::max(paragraphs_.at(paragraph).layout->lineAt(line).height(), style_.minimumLineHeight);
   return style_.maximumLineHeight > 0 ? std::min(h, style_.maximumLineHeight) : h;
 }
 
@@ -60,7 +62,8 @@ int TextPageLayout::addTextContainer(const QSizeF &size) {
     const double h = lineHeight(nextParagraph_, nextLineIndex_);
     if (!c.lines.isEmpty() && y + h > size.height()) break;
     QTextLine line = p.layout->lineAt(nextLineIndex_);
-    const QPointF position(line.lineNumber() == 0 ? style_.firstLineHeadIndent : 0, y);
+    const double raised = std::max(0.0, h - line.height());
+    const QPointF position(line.lineNumber() == 0 ? style_.firstLineHeadIndent : 0, y + raised);
     c.lines.append({nextParagraph_, nextLineIndex_, position});
     y += h + style_.lineSpacing;
     const bool lastLine = nextLineIndex_ + 1 >= p.lineCount;

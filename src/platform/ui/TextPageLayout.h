@@ -24,6 +24,9 @@ struct ParagraphStyle {
   double maximumLineHeight = 0;     // 0: no limit
   double firstLineHeadIndent = 0;   // the first line of every paragraph
   Qt::Alignment alignment = Qt::AlignLeft;
+  // 0: none. A line raised to it has its text at the bottom (the room goes
+  // above), so lines at a fixed pitch stand on rules drawn at that pitch.
+  double minimumLineHeight = 0;
 };
 
 class TextPageLayout {
@@ -78,7 +81,7 @@ class TextPageLayout {
   struct PlacedLine {
     int paragraph = 0;
     int line = 0;
-    QPointF position;
+    QPointF position;  // the top left of the line's text
   };
   struct Container {
     QSizeF size;
