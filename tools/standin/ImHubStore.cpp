@@ -556,7 +556,7 @@ ImHubStore::ContactPairs ImHubStore::loadContacts() {
   ContactPairs out;
   // A test's fixture folder without its own contacts file keeps the seed's.
   QFile f(QDir(SeedData::fixtureDir()).filePath(QStringLiteral("contacts.json")));
-  if (!f.exists()) f.setFileName(QDir(QString::fromUtf8(STANDIN_FIXTURE_DIR)).filePath(QStringLiteral("contacts.json")));
+  if (!f.exists()) f.setFileName(QDir(SeedData::sourceFixtureDir()).filePath(QStringLiteral("contacts.json")));
   if (!f.open(QIODevice::ReadOnly)) return out;
   const QJsonObject all = QJsonDocument::fromJson(f.readAll()).object();
   for (auto it = all.begin(); it != all.end(); ++it) {

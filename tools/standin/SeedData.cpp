@@ -15,7 +15,7 @@
 QString SeedData::fixtureDir() {
   const QByteArray env = qgetenv("STANDIN_FIXTURES");
   if (!env.isEmpty()) return QString::fromLocal8Bit(env);
-  return QString::fromUtf8(STANDIN_FIXTURE_DIR);
+  return sourceFixtureDir();
 }
 
 SeedData::Status SeedData::statusFromText(const QString &text) {

@@ -33,6 +33,8 @@ class SeedData {
 
   // The folder of members.json: $STANDIN_FIXTURES, else the source folder's fixtures/.
   static QString fixtureDir();
+  // The source folder's fixtures/, whatever $STANDIN_FIXTURES says.
+  static QString sourceFixtureDir();
   // Fills an empty members document from the fixture file and makes sure every
   // member has a messaging account. Answers how many members were added; -1
   // when the file cannot be read.
