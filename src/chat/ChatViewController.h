@@ -435,6 +435,11 @@ class ChatViewController : public ImageViewController,
   // Events
   void observeEvents();
   void stopMovieCapture();
+  // A refused send's words above the input bar. A run of refusals (forty
+  // pictures beyond the member's bounds) puts up one hint of each kind while
+  // it shows, not one a message.
+  void sayRefusal(const ImError &error);
+  QHash<QString, double> refusalSaidAt_;
 
   // Taps and the menu
   void playVideoAtPath(const QString &path);

@@ -7,6 +7,8 @@
 #include "CameraPicker.h"
 #include "ChatViewController.h"
 #include "ChatMessageExt.h"
+#include "ChatSendRefusals.h"
+#include "Clock.h"
 #include "DXMessageToolBar.h"
 #include "Dispatch.h"
 #include "ImChatService.h"
@@ -161,8 +163,19 @@ void ChatViewController::onSendRefused(const QString &messageId, const QString &
       tableView_->reloadRowsAtIndexPaths({ui::IndexPath::indexPathForRow(i, 0)}, ui::TableView::RowAnimation::None);
     break;
   }
-  if (error.errorNumber() == ImError::kSensitiveWordsNumber)
-    showHint(QStringLiteral("您的信息内有敏感词汇，拒绝发送"), float(50 - chatToolBar()->height()));
+  sayRefusal(error);
+}
+
+void ChatViewController::sayRefusal(const ImError &error) {
+  const QString words = ChatSendRefusals::wordsFor(error);
+  if (words.isEmpty()) return;
+  // As long as a hint shows (ui::ViewController::showHint).
+  constexpr double kHintSeconds = 2.0;
+  const double now = Clock::instance().now();
+  const auto said = refusalSaidAt_.constFind(words);
+  if (said != refusalSaidAt_.constEnd() && now >= *said && now - *said < kHintSeconds) return;
+  refusalSaidAt_.insert(words, now);
+  showHint(words, float(50 - chatToolBar()->height()));
 }
 
 void ChatViewController::onReadReceipt(const ImReadReceipt &receipt) {

@@ -86,6 +86,16 @@ QImage imAttachmentQuickThumbnail(const QImage &image) {
   return sample.scaled(side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
+// An upload the host refused: beyond the member's bounds (429 with the
+// host's code) and larger than he may send (413) are refusals he is told;
+// anything else (an ended ticket, room taken meanwhile, a cut connection) is
+// a transfer that failed, which a resend asks again.
+ImError imAttachmentUploadRefusal(int status, const QString &code) {
+  if (status == 413) return ImError::make(ImError::TooLarge);
+  if (status == 429 && code == QLatin1String("overQuota")) return ImError::fromServerCode(code);
+  return ImError::make(ImError::TransferFailed);
+}
+
 // The thumbnail is written while the row waits: no flush to the disk (a lost
 // one is made again by a resend).
 bool imAttachmentWriteQuickJpeg(const QImage &image, const QString &path) {
@@ -184,10 +194,11 @@ void ImChatService::uploadFile(const QString &path, std::function<void(const QSt
     // Under way until the reply goes with its connection (UnderWay).
     connect(r, &QNetworkReply::finished, this, [r, file, done, hold = UnderWay::Hold(UnderWay::Kind::Messaging)]() {
       r->deleteLater();
-      const QString url = QJsonDocument::fromJson(r->readAll()).object().value(QStringLiteral("url")).toString();
+      const QJsonObject answer = QJsonDocument::fromJson(r->readAll()).object();
+      const QString url = answer.value(QStringLiteral("url")).toString();
       if (r->error() != QNetworkReply::NoError || !imAttachmentWebUrl(url)) {
         const int status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        return done({}, ImError::make(status == 413 ? ImError::TooLarge : ImError::TransferFailed));
+        return done({}, imAttachmentUploadRefusal(status, answer.value(QStringLiteral("error")).toString()));
       }
       done(url, ImError());
     });

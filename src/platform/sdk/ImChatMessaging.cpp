@@ -217,6 +217,7 @@ struct ImChatService::OutgoingSend {
   bool ready = false;  // prepared and uploaded: its frame may go
   bool ended = false;  // failed, or its frame went
   bool command = false;  // kept apart from the chat messages, never deleted by the member
+  bool earlierUploads = false;  // names what an earlier send uploaded
 };
 
 void ImChatService::startSend(const ImMessagePtr &m, ProgressCallback progress, SendCompletion completion) {
@@ -288,6 +289,10 @@ void ImChatService::startSend(const ImMessagePtr &m, ProgressCallback progress, 
   slot->finish = finish;
   slot->session = session_;
   slot->command = command;
+  {
+    const ImMessageBody b = m->firstBody();
+    slot->earlierUploads = b.hasAttachment() && (!b.remoteUrl.isEmpty() || !b.thumbnailRemoteUrl.isEmpty());
+  }
   const QString peer = m->chatPeer();
   outgoing_[peer].push_back(slot);
   // A failure ends the send at once and lets the messages behind it go. A
@@ -340,7 +345,7 @@ void ImChatService::deliverInOrder(const QString &peer) {
       slot->finish(slot->message, ImError::make(ImError::ConnectionLost));
       continue;
     }
-    sendFrame(slot->message, slot->finish);
+    sendFrame(slot->message, slot->finish, slot->earlierUploads);
   }
 }
 
@@ -353,9 +358,19 @@ QJsonObject ImChatService::wireFrame(const ImMessagePtr &m) {
                      {"ext", QJsonObject::fromVariantMap(m->customFields())}};
 }
 
-void ImChatService::sendFrame(const ImMessagePtr &m, SendCompletion finish) {
+void ImChatService::sendFrame(const ImMessagePtr &m, SendCompletion finish, bool earlierUploads) {
   auto seq = std::make_shared<qint64>(0);
-  *seq = transport_->request(wireFrame(m), [this, m, finish, seq](const QJsonObject &, const ImError &e) {
+  *seq = transport_->request(wireFrame(m), [this, m, finish, seq, earlierUploads](const QJsonObject &, const ImError &e) {
+    // Refused as naming files the host does not have: what an earlier send
+    // uploaded for it (one refused beyond the member's bounds, sent again
+    // later) was swept, unnamed, after its hour. Uploaded anew, once.
+    if (e.code() == ImError::InvalidArgument && earlierUploads && forgetUploads(m)) {
+      return uploadAttachments(m, [this, m, finish](const ImError &uploaded) {
+        if (uploaded.isError()) return finish(m, uploaded);
+        if (!isStillStored(m)) return finish(m, ImError::make(ImError::MessageDeleted));
+        sendFrame(m, finish);
+      });
+    }
     // The frame went out and no answer came: the host may have it. (A
     // command is kept in the store until the host has it: flushCommands.)
     if (*seq != 0 && (e.code() == ImError::Timeout || e.code() == ImError::ConnectionLost) &&
@@ -364,6 +379,16 @@ void ImChatService::sendFrame(const ImMessagePtr &m, SendCompletion finish) {
     finish(m, e);
     if (e.code() == ImError::Timeout) dropStalledLink();
   });
+}
+
+bool ImChatService::forgetUploads(const ImMessagePtr &m) {
+  ImMessageBody b = m->firstBody();
+  if (!b.hasAttachment() || (b.remoteUrl.isEmpty() && b.thumbnailRemoteUrl.isEmpty())) return false;
+  b.remoteUrl.clear();
+  b.thumbnailRemoteUrl.clear();
+  m->setBody(0, b);
+  if (auto s = store(); s && isStillStored(m)) s->update(m);
+  return true;
 }
 
 void ImChatService::dropStalledLink() {

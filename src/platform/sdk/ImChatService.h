@@ -283,7 +283,11 @@ class ImChatService : public QObject {
   void closeStore();
   QString ownAccount() const;
   void startSend(const ImMessagePtr &m, ProgressCallback progress, SendCompletion completion);
-  void sendFrame(const ImMessagePtr &m, SendCompletion finish);
+  // earlierUploads: the message names files an earlier send uploaded, which
+  // the host sweeps an hour after, while no message names them.
+  void sendFrame(const ImMessagePtr &m, SendCompletion finish, bool earlierUploads = false);
+  // Forgets the addresses of the message's uploads (false: it had none).
+  bool forgetUploads(const ImMessagePtr &m);
   // After a message frame timed out: ends the link with what it still holds.
   void dropStalledLink();
   // Unanswered frames (kUnansweredKept): kept, settled by a late reply, sent

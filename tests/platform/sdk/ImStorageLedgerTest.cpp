@@ -13,6 +13,7 @@
 #include "SecurityUtil.h"
 #include "StatusPostStore.h"
 #include "TestImages.h"
+#include "UnnamedUploads.h"
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -451,6 +452,35 @@ TEST_F(ImStorageLedger, TheAppMarksAMessageRefusedForItsSendersBoundsFailed) {
   EXPECT_EQ(ImError::fromServerCode(MemberLedger::kRefusalCode).description(), QString::fromUtf8(MemberLedger::kRefusal));
   const ImMessagePtr taken = sendAndWait(zhang, imseed::kLi.cruID, ImMessageBody::createWith(ImTextContent::create("在吗")));
   EXPECT_EQ(taken->sendPhase(), ImSendState::Delivered);
+}
+
+// A picture refused beyond the bounds leaves its uploads unnamed, and an hour
+// later they are swept: sent again then (a tap on its mark), it uploads them
+// anew and goes, instead of naming files the host no longer has.
+TEST_F(ImStorageLedger, APictureRefusedBeyondTheBoundsGoesWhenSentAgainAfterItsUploadsWereSwept) {
+  ImClient &zhang = signedIn(imseed::kZhang);
+  MemberLedger::Bounds b;
+  b.pairBytes = hubStore().pairOf(imseed::kZhang.cruID, imseed::kLiu.cruID).bytes;
+  MemberLedger::setBounds(b);
+  QImage picture(160, 120, QImage::Format_RGB32);
+  picture.fill(QColor(40, 120, 200));
+  const ImMessagePtr m =
+      sendAndWait(zhang, imseed::kLiu.cruID, ImMessageBody::createWithImage(ImImageContent::fromImage(picture, "image")));
+  ASSERT_EQ(m->sendPhase(), ImSendState::Failed);
+  const QString uploaded = m->firstBody().remoteUrl;
+  ASSERT_FALSE(uploaded.isEmpty()) << "refused at the message, its uploads taken";
+
+  MemberLedger::setBounds({});
+  clock->advance(2 * unnameduploads::kKeepSeconds);
+  unnameduploads::sweep(standin->store());
+  ASSERT_FALSE(QFile::exists(QDir(standin->hub().fileDirectory()).filePath(QUrl(uploaded).fileName())));
+  ASSERT_TRUE(waitFor([&] { return zhang.chatService().state() == ImChatService::State::LoggedIn; }));
+  std::optional<ImError> outcome;
+  zhang.chatService().resendMessageAsync(m, {}, [&](const ImMessagePtr &, const ImError &e) { outcome = e; });
+  ASSERT_TRUE(waitFor([&] { return outcome.has_value(); })) << "the resend answered";
+  EXPECT_FALSE(outcome->isError()) << outcome->description().toStdString();
+  EXPECT_EQ(m->sendPhase(), ImSendState::Delivered);
+  EXPECT_NE(m->firstBody().remoteUrl.toStdString(), uploaded.toStdString()) << "uploaded anew";
 }
 
 }  // namespace
