@@ -18,10 +18,12 @@ const QString kListRoute = TestHost::withForm(kMembersPath, "type", "5");
 
 QJsonObject crossMember(const QString &id, int yl, const QString &name) { return {{"cruid", id}, {"yl", yl}, {"yl3", name}}; }
 // The circle's members as the host lists them, 乙 (12) with `yiRole` and 甲
-// (11) with `jiaRole`; 乙 left out when `withYi` is false.
-QJsonArray crossMembers(int jiaRole, int yiRole, bool withYi = true) {
+// (11) with `jiaRole`; 乙 left out when `withYi` is false. 丁 (14) joined
+// meanwhile: only the host's later answers hold him.
+QJsonArray crossMembers(int jiaRole, int yiRole, bool withYi = true, bool withDing = false) {
   QJsonArray out{crossMember("11", jiaRole, "甲"), crossMember("100231", 3, "张伟"), crossMember("13", 1, "丙")};
   if (withYi) out.append(crossMember("12", yiRole, "乙"));
+  if (withDing) out.append(crossMember("14", 1, "丁"));
   return out;
 }
 
@@ -38,9 +40,9 @@ struct Change {
 void PrintTo(const Change &c, std::ostream *os) { *os << c.name; }
 
 const Change kChanges[] = {
-    {"Appoint", crossMembers(1, 2), crossMembers(2, 2), "1", "11", "确定设置 甲 为管理员吗?", "取消管理员"},
-    {"Dismiss", crossMembers(1, 2), crossMembers(1, 1), "2", "12", "确定取消 乙 的管理员吗?", "设置管理员"},
-    {"Remove", crossMembers(1, 2), crossMembers(1, 2, false), "3", "12", "确定删除 乙 吗?", QString()},
+    {"Appoint", crossMembers(1, 2), crossMembers(2, 2, true, true), "1", "11", "确定设置 甲 为管理员吗?", "取消管理员"},
+    {"Dismiss", crossMembers(1, 2), crossMembers(1, 1, true, true), "2", "12", "确定取消 乙 的管理员吗?", "设置管理员"},
+    {"Remove", crossMembers(1, 2), crossMembers(1, 2, false, true), "3", "12", "确定删除 乙 吗?", QString()},
 };
 
 class CircleMembersCrossingTest : public CirclesFixture,
@@ -119,10 +121,10 @@ TEST_P(CircleMembersCrossingTest, TheChangeStaysOnTheList) {
                         .shownAtTap = false,
                         .shown = shown,
                         .seen = [&] { return seen(page).toStdString(); },
-                        .atEnd =
+                        .onLatest =
                             [&] {
-                              // Every other member as the host has him, in the order of roles.
-                              EXPECT_EQ(page->tableView()->numberOfRowsInSection(0), change.after.size());
+                              return rowOf(page, "14") >= 0 &&
+                                     page->tableView()->numberOfRowsInSection(0) == change.after.size();
                             }});
 }
 

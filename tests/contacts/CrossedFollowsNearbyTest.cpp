@@ -2,13 +2,15 @@
 // their rows (a follow, an unfollow, the 隐身 switch), with the answers
 // crossing in both orders: what he changed stays as he made it, and the
 // lists end as the host has them.
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPushButton>
 
 #include "BarButtonItem.h"
 #include "ContactsFixture.h"
 #include "Crossing.h"
 #include "LocationManager.h"
-#include "MYGroupViewController.h"
 #include "MyAttentionViewController.h"
 #include "MyGroupTableViewCell.h"
 #include "PeoplenearByMeViewController.h"
@@ -35,13 +37,14 @@ std::string followList(const QList<std::tuple<const char *, const char *, const 
 }
 
 // One change of the followers page: both lists before it and as the host
-// has them after it.
+// has them after it. 钱七 (10025840) followed the member meanwhile: only the
+// host's later answers hold him.
 struct FollowChange {
   const char *name;
   int segment;  // the segment it is made in: 0 我关注的, 1 关注我的
   std::string mineBefore, followersBefore, mineAfter, followersAfter;
   QString member;     // whose row's button
-  QString rowsAfter;  // the segment's rows after it, "name:on|off"
+  QString rowAfter;   // his row after it, "name:on|off"; empty: it is gone
   bool shownAtTap;    // the button flips at once; a row goes at the answer
 };
 
@@ -50,14 +53,16 @@ void PrintTo(const FollowChange &c, std::ostream *os) { *os << c.name; }
 const FollowChange kFollowChanges[] = {
     {"Unfollow", 0, followList({{"100231", "张伟", "3"}, {"1002417", "李娜", "3"}}),
      followList({{"100231", "张伟", "3"}, {"1002417", "李娜", "3"}}), followList({{"1002417", "李娜", "3"}}),
-     followList({{"100231", "张伟", "4"}, {"1002417", "李娜", "3"}}), "100231", "李娜:on", false},
+     followList({{"100231", "张伟", "4"}, {"1002417", "李娜", "3"}, {"10025840", "钱七", "1"}}), "100231", "", false},
     {"UnfollowAFollower", 1, followList({{"100231", "张伟", "3"}, {"1002417", "李娜", "3"}}),
      followList({{"100231", "张伟", "3"}, {"1002417", "李娜", "3"}}), followList({{"1002417", "李娜", "3"}}),
-     followList({{"100231", "张伟", "4"}, {"1002417", "李娜", "3"}}), "100231", "张伟:off,李娜:on", true},
+     followList({{"100231", "张伟", "4"}, {"1002417", "李娜", "3"}, {"10025840", "钱七", "1"}}), "100231", "张伟:off",
+     true},
     {"FollowBack", 1, followList({{"1002417", "李娜", "3"}}),
      followList({{"1002417", "李娜", "3"}, {"10025839", "王芳", "1"}}),
      followList({{"1002417", "李娜", "3"}, {"10025839", "王芳", "2"}}),
-     followList({{"1002417", "李娜", "3"}, {"10025839", "王芳", "2"}}), "10025839", "李娜:on,王芳:on", true},
+     followList({{"1002417", "李娜", "3"}, {"10025839", "王芳", "2"}, {"10025840", "钱七", "1"}}), "10025839",
+     "王芳:on", true},
 };
 
 class CrossedFollowsTest : public ContactsSuite,
@@ -72,6 +77,24 @@ class CrossedFollowsTest : public ContactsSuite,
       auto *cell = static_cast<PersonTableViewCell *>(page->tableView()->cellForRowAtIndexPath(ui::IndexPath{0, row}));
       if (!cell) continue;
       out << cell->nameLabel()->text() + (cell->attentionButton()->property("selected").toBool() ? ":on" : ":off");
+    }
+    return out.join(",");
+  }
+  // His row in the shown segment, as rows() reads it; empty when he has none.
+  QString hisRow(MyAttentionViewController *page, const FollowChange &c) {
+    PersonTableViewCell *cell = rowOf(page, c.member);
+    if (!cell) return QString();
+    return cell->nameLabel()->text() + (cell->attentionButton()->property("selected").toBool() ? ":on" : ":off");
+  }
+  // A segment's rows as the host's lists after the change give them.
+  static QString expectedRows(int segment, const FollowChange &c) {
+    QStringList out;
+    const std::string &after = segment == 0 ? c.mineAfter : c.followersAfter;
+    for (const QVariant &v :
+         QJsonDocument::fromJson(QByteArray::fromStdString(after)).object().value("Data").toArray().toVariantList()) {
+      const QVariantMap m = v.toMap();
+      const bool on = segment == 0 || m.value("yl5") == "2" || m.value("yl5") == "3";
+      out << m.value("yl3").toString() + (on ? ":on" : ":off");
     }
     return out.join(",");
   }
@@ -118,26 +141,20 @@ TEST_P(CrossedFollowsTest, TheFollowStaysAsMade) {
                               cell->attentionButton()->click();
                             },
                         .shownAtTap = change.shownAtTap,
-                        .shown = [&] { return rows(page) == change.rowsAfter; },
+                        .marksAtTap = true,
+                        .shown = [&] { return hisRow(page, change) == change.rowAfter; },
                         .seen = [&] { return rows(page).toStdString(); },
-                        .atEnd =
+                        .onLatest =
                             [&] {
-                              // The other segment as the host has it too.
+                              // Both segments as the host has them.
+                              const bool shownOk = rows(page) == expectedRows(change.segment, change);
                               const int other = 1 - change.segment;
                               page->segmentControl()->setSelectedSegmentIndex(other);
                               page->segmentedControlChangedValue(other);
-                              const std::string &after = other == 0 ? change.mineAfter : change.followersAfter;
-                              QStringList want;
-                              for (const QVariant &v : QJsonDocument::fromJson(QByteArray::fromStdString(after))
-                                                           .object()
-                                                           .value("Data")
-                                                           .toArray()
-                                                           .toVariantList()) {
-                                const QVariantMap m = v.toMap();
-                                const bool on = other == 0 || m.value("yl5") == "2" || m.value("yl5") == "3";
-                                want << m.value("yl3").toString() + (on ? ":on" : ":off");
-                              }
-                              EXPECT_EQ(rows(page).toStdString(), want.join(",").toStdString());
+                              const bool otherOk = rows(page) == expectedRows(other, change);
+                              page->segmentControl()->setSelectedSegmentIndex(change.segment);
+                              page->segmentedControlChangedValue(change.segment);
+                              return shownOk && otherOk;
                             }});
 }
 
@@ -150,10 +167,12 @@ INSTANTIATE_TEST_SUITE_P(Changes, CrossedFollowsTest,
 
 // ---- 附近的人 ----
 
-// The list near 孙丽 (100300): 张伟, and herself first when `withOwn`.
-std::string nearbyList(bool withOwn) {
+// The list near 孙丽 (100300): 张伟, and herself first when `withOwn`; 钱七
+// as well when `later`.
+std::string nearbyList(bool withOwn, bool later = false) {
   std::string data = R"({"CRUID":"100231","Name":"张伟","Apart":"120米"})";
   if (withOwn) data = R"({"CRUID":"100300","Name":"孙丽","Apart":"0米"},)" + data;
+  if (later) data += R"(,{"CRUID":"10025840","Name":"钱七","Apart":"300米"})";
   return R"({"Result":1,"Data":[)" + data + "]}";
 }
 
@@ -198,8 +217,10 @@ TEST_P(CrossedNearbyTest, TheSwitchStaysAsMade) {
   me.insert("sName", "孙丽");
   Preferences::standard().setObject("userInfo", me);
   Preferences::standard().setObject("YS", change.hiding ? "1" : "0");
-  // The host lists her while she is shown.
-  const std::string before = nearbyList(!change.hiding), after = nearbyList(change.hiding ? false : true);
+  // The host lists her while she is shown. The page knows its whole change:
+  // it makes it again on the list out, which it takes, and asks nothing more
+  // (钱七, near her in a later answer, would show).
+  const std::string before = nearbyList(!change.hiding), after = nearbyList(!change.hiding, true);
   api.onSequence(kNearbyPath, {{.body = before}, {.body = before, .hold = true}, {.body = after}});
   api.on(kSwitchPath, {.body = R"({"Result":1})", .hold = crossing::changeHeld(order)});
   LocationManager::simulateDevice(true, LocationManager::AuthorizationStatus::AuthorizedWhenInUse);

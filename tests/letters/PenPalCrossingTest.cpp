@@ -2,6 +2,9 @@
 // the member makes to their rows, by a swipe, with the answers crossing in
 // both orders: his own declaration he deleted from the board, or the pen pal
 // he dropped, stays gone, and the list ends as the host has it.
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPushButton>
 #include <QTest>
 
@@ -14,10 +17,12 @@ namespace penpalcrossing {
 
 using namespace penpaltest;
 
-// A board of three declarations, the member's own (100231) among them when `own`.
-std::string crossBoard(bool own) {
+// A board of declarations, the member's own (100231) among them when `own`;
+// 502 was published meanwhile when `later`.
+std::string crossBoard(bool own, bool later) {
   QJsonArray data{declaration("500"), declaration("501")};
   if (own) data.insert(1, declaration("100231", "张伟"));
+  if (later) data.append(declaration("502"));
   return lettertest::json(QJsonObject{{"Result", 1}, {"Message", ""}, {"Data", data}});
 }
 
@@ -27,7 +32,8 @@ QStringList crossIds(const QVariantList &list) {
   return out;
 }
 
-// One change of the table: the list before it and as the host has it after.
+// One change of the table: the list before it and as the host has it after
+// (with an entry new meanwhile).
 struct Change {
   const char *name;
   bool friends;  // the pen pals' list; else the board
@@ -39,8 +45,8 @@ struct Change {
 void PrintTo(const Change &c, std::ostream *os) { *os << c.name; }
 
 const Change kChanges[] = {
-    {"OwnDeclarationDeleted", false, crossBoard(true), crossBoard(false), "100231", "4"},
-    {"PenPalDropped", true, listReply(700, 3, true, 0), listReply(701, 2, true, 0), "700", "3"},
+    {"OwnDeclarationDeleted", false, crossBoard(true, false), crossBoard(false, true), "100231", "4"},
+    {"PenPalDropped", true, listReply(700, 3, true, 0), listReply(701, 3, true, 0), "700", "3"},
 };
 
 class PenPalCrossingTest : public PenPalFixture,
@@ -93,14 +99,13 @@ TEST_P(PenPalCrossingTest, TheEntryStaysGone) {
                         .shownAtTap = false,
                         .shown = [&] { return !shownIds(change).contains(change.gone); },
                         .seen = [&] { return shownIds(change).join(",").toStdString(); },
-                        .atEnd =
+                        .onLatest =
                             [&] {
-                              const QStringList rest = crossIds(QJsonDocument::fromJson(QByteArray::fromStdString(change.after))
-                                                              .object()
-                                                              .value("Data")
-                                                              .toArray()
-                                                              .toVariantList());
-                              EXPECT_EQ(shownIds(change).join(",").toStdString(), rest.join(",").toStdString());
+                              const QJsonArray after = QJsonDocument::fromJson(QByteArray::fromStdString(change.after))
+                                                           .object()
+                                                           .value("Data")
+                                                           .toArray();
+                              return shownIds(change) == crossIds(after.toVariantList());
                             }});
 }
 

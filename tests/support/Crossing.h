@@ -52,10 +52,13 @@ struct Case {
   std::function<void()> load;    // the page asks for its list again
   std::function<void()> change;  // the member's change, by his taps
   bool shownAtTap = false;       // the page shows the change before it is answered
+  bool marksAtTap = false;       // the page makes the loads out stale at the tap, not at the answer
   std::function<bool()> shown;   // the member sees the change
   std::function<std::string()> seen;  // what he sees, for a failure's message
-  // Called after the last landing, for what a case checks beyond `shown`.
-  std::function<void()> atEnd = {};
+  // The page shows what only the host's later answer holds (another member's
+  // row, say): the load out was asked again. Checked at the end wherever the
+  // load's answer landed after the page's mark.
+  std::function<bool()> onLatest = {};
 };
 
 // Runs one crossing in `order`; the replies are scripted by the caller
@@ -89,7 +92,8 @@ inline void run(Order order, const Case &c) {
   }
   ASSERT_TRUE(onlyHeldLeft(c.host)) << "every answer landed";
   expectShown(true, "every answer landed");
-  if (c.atEnd) c.atEnd();
+  if (c.onLatest && (order == Order::LoadAnsweredLast || c.marksAtTap))
+    EXPECT_TRUE(c.onLatest()) << "the list as the host has it now: " << c.seen();
 }
 
 }  // namespace crossing

@@ -33,6 +33,8 @@ QJsonObject crossComment(int id, const QString &writerId, const QString &writer,
 }
 const QJsonObject kWangs = crossComment(21, "10025839", "王五", "你好");
 const QJsonObject kMine = crossComment(22, "100231", "张伟", "我的评论");
+// 钱七's comment, made meanwhile: only the host's later answers hold it.
+const QJsonObject kQians = crossComment(24, "10025840", "钱七", "后来的评论");
 
 // 李娜's post 501 with its likers, dislikers, dislikes and comments.
 std::string crossPost(const QJsonArray &yl0, const QJsonArray &yl13, int despise, const QJsonArray &yl9) {
@@ -46,27 +48,29 @@ std::string crossPost(const QJsonArray &yl0, const QJsonArray &yl13, int despise
 struct Change {
   const char *name;
   std::string before, after;
-  QString route;   // where the change goes
-  QString choice;  // the bar's button; "删除评论" the sheet of his comment
-  bool shownAtTap;
+  QString route;    // where the change goes
+  QString choice;   // the bar's button; "删除评论" the sheet of his comment
+  bool shownAtTap;  // and makes the page's loads out stale then
   std::function<bool(const postrowseen::Seen &)> shown;
 };
 
 void PrintTo(const Change &c, std::ostream *os) { *os << c.name; }
 
 const Change kChanges[] = {
-    {"Like", crossPost({}, {}, 0, {kWangs}), crossPost({kMe}, {}, 0, {kWangs}), kLikePath, "赞", true,
+    {"Like", crossPost({}, {}, 0, {kWangs}), crossPost({kMe}, {}, 0, {kWangs, kQians}), kLikePath, "赞", true,
      [](const postrowseen::Seen &s) { return s.names.contains("张伟") && s.like == "取消赞"; }},
-    {"Unlike", crossPost({kMe, kZhao}, {}, 0, {kWangs}), crossPost({kZhao}, {}, 0, {kWangs}), kUnlikePath, "取消赞", true,
+    {"Unlike", crossPost({kMe, kZhao}, {}, 0, {kWangs}), crossPost({kZhao}, {}, 0, {kWangs, kQians}), kUnlikePath, "取消赞", true,
      [](const postrowseen::Seen &s) { return s.names == "赵六" && s.like == "赞"; }},
-    {"Dislike", crossPost({}, {}, 4, {kWangs}), crossPost({}, {kMe}, 5, {kWangs}), kDespisePath, "踩", false,
+    {"Dislike", crossPost({}, {}, 4, {kWangs}), crossPost({}, {kMe}, 5, {kWangs, kQians}), kDespisePath, "踩", false,
      [](const postrowseen::Seen &s) { return s.step == "取消踩"; }},
-    {"DislikeWithdrawn", crossPost({}, {kMe}, 5, {kWangs}), crossPost({}, {}, 4, {kWangs}), kDespisePath, "取消踩", false,
+    {"DislikeWithdrawn", crossPost({}, {kMe}, 5, {kWangs}), crossPost({}, {}, 4, {kWangs, kQians}), kDespisePath, "取消踩", false,
      [](const postrowseen::Seen &s) { return s.step == "踩"; }},
-    {"Comment", crossPost({}, {}, 0, {kWangs}), crossPost({}, {}, 0, {kWangs, kMine}), kCommentPath, "评论", false,
-     [](const postrowseen::Seen &s) { return s.comments == QStringList({"王五:你好", "张伟:我的评论"}); }},
-    {"CommentDeleted", crossPost({}, {}, 0, {kWangs, kMine}), crossPost({}, {}, 0, {kWangs}), kDeleteCommentPath,
-     "删除评论", true, [](const postrowseen::Seen &s) { return s.comments == QStringList{"王五:你好"}; }},
+    {"Comment", crossPost({}, {}, 0, {kWangs}), crossPost({}, {}, 0, {kWangs, kMine, kQians}), kCommentPath, "评论", false,
+     [](const postrowseen::Seen &s) { return s.comments.contains("张伟:我的评论"); }},
+    {"CommentDeleted", crossPost({}, {}, 0, {kWangs, kMine}), crossPost({}, {}, 0, {kWangs, kQians}), kDeleteCommentPath,
+     "删除评论", true, [](const postrowseen::Seen &s) {
+       return s.comments.contains("王五:你好") && !s.comments.contains("张伟:我的评论");
+     }},
 };
 
 class DetailCrossingTest : public HubPageFixture,
@@ -123,8 +127,10 @@ TEST_P(DetailCrossingTest, TheChangeStaysOnThePost) {
                         .load = [&] { page->tableviewRefeshData(); },
                         .change = [&] { make(page, change); },
                         .shownAtTap = change.shownAtTap,
+                        .marksAtTap = change.shownAtTap,
                         .shown = [&] { return change.shown(seen(page)); },
-                        .seen = [&] { return seen(page).text(); }});
+                        .seen = [&] { return seen(page).text(); },
+                        .onLatest = [&] { return seen(page).comments.contains("钱七:后来的评论"); }});
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, DetailCrossingTest,

@@ -37,14 +37,15 @@ std::string crossPage(const QList<QJsonObject> &posts) {
   return envelope(1, data);
 }
 
-// One change of the table: the feed before it and as the host has it after it.
+// One change of the table: the feed before it and as the host has it after
+// it, with 王芳's post 3, new meanwhile, on top.
 struct Change {
   const char *name;
   QList<QJsonObject> before, after;
-  QString route;          // where the change goes
-  int postId;             // the row it changes
-  QString choice;         // the bar's button; empty: the row's delete button
-  bool shownAtTap;
+  QString route;    // where the change goes
+  int postId;       // the row it changes
+  QString choice;   // the bar's button; empty: the row's delete button
+  bool shownAtTap;  // and makes the feed's loads out stale then
   // The member sees it on the row (or, for a delete, sees no row).
   std::function<bool(const postrowseen::Seen &)> shown;
 };
@@ -52,20 +53,21 @@ struct Change {
 void PrintTo(const Change &c, std::ostream *os) { *os << c.name; }
 
 const QJsonObject kOwn = crossPost(2, "100231");
+const QJsonObject kNew = crossPost(3, "10025839");
 
 const Change kChanges[] = {
-    {"Like", {crossPost(1, "1002417"), kOwn}, {crossPost(1, "1002417", kMine), kOwn}, kLikePath, 1, "赞", true,
+    {"Like", {crossPost(1, "1002417"), kOwn}, {kNew, crossPost(1, "1002417", kMine), kOwn}, kLikePath, 1, "赞", true,
      [](const postrowseen::Seen &s) { return s.names.contains("张伟") && s.counter.startsWith("赞:1") && s.like == "取消赞"; }},
-    {"Unlike", {crossPost(1, "1002417", kMineAndZhao), kOwn}, {crossPost(1, "1002417", kZhao), kOwn}, kUnlikePath, 1,
+    {"Unlike", {crossPost(1, "1002417", kMineAndZhao), kOwn}, {kNew, crossPost(1, "1002417", kZhao), kOwn}, kUnlikePath, 1,
      "取消赞", true,
      [](const postrowseen::Seen &s) { return s.names == "赵六" && s.counter.startsWith("赞:1") && s.like == "赞"; }},
-    {"Dislike", {crossPost(1, "1002417", "[]", "[]", 4), kOwn}, {crossPost(1, "1002417", "[]", kMine, 5), kOwn},
+    {"Dislike", {crossPost(1, "1002417", "[]", "[]", 4), kOwn}, {kNew, crossPost(1, "1002417", "[]", kMine, 5), kOwn},
      kDespisePath, 1, "踩", false,
      [](const postrowseen::Seen &s) { return s.counter == "赞:0 | 评论:0 | 踩:5" && s.step == "取消踩"; }},
-    {"DislikeWithdrawn", {crossPost(1, "1002417", "[]", kMine, 5), kOwn}, {crossPost(1, "1002417", "[]", "[]", 4), kOwn},
+    {"DislikeWithdrawn", {crossPost(1, "1002417", "[]", kMine, 5), kOwn}, {kNew, crossPost(1, "1002417", "[]", "[]", 4), kOwn},
      kDespisePath, 1, "取消踩", false,
      [](const postrowseen::Seen &s) { return s.counter == "赞:0 | 评论:0" && s.step == "踩"; }},
-    {"OwnPostDeleted", {crossPost(1, "1002417"), kOwn}, {crossPost(1, "1002417")}, kDeletePath, 2, QString(), false,
+    {"OwnPostDeleted", {crossPost(1, "1002417"), kOwn}, {kNew, crossPost(1, "1002417")}, kDeletePath, 2, QString(), false,
      [](const postrowseen::Seen &s) { return !s.listed; }},
 };
 
@@ -122,13 +124,13 @@ TEST_P(FeedCrossingTest, TheChangeStaysOnItsRow) {
                               ASSERT_TRUE(alerts.last()->tapButton("好的"));
                             },
                         .shownAtTap = change.shownAtTap,
+                        .marksAtTap = change.shownAtTap,
                         .shown = [&] { return change.shown(seen(vc, change.postId)); },
                         .seen = [&] { return seen(vc, change.postId).text(); },
-                        .atEnd =
+                        .onLatest =
                             [&] {
-                              // The other rows as the host has them.
-                              EXPECT_EQ(vc->postCount(), change.after.size());
-                              EXPECT_EQ(vc->mainTable()->numberOfRowsInSection(0), change.after.size());
+                              return seen(vc, 3).listed && vc->postCount() == change.after.size() &&
+                                     vc->mainTable()->numberOfRowsInSection(0) == change.after.size();
                             }});
 }
 
