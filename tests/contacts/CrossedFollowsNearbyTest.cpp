@@ -220,7 +220,7 @@ TEST_P(CrossedNearbyTest, TheSwitchStaysAsMade) {
   // The host lists her while she is shown. The page knows its whole change:
   // it makes it again on the list out, which it takes, and asks nothing more
   // (钱七, near her in a later answer, would show).
-  const std::string before = nearbyList(!change.hiding), after = nearbyList(!change.hiding, true);
+  const std::string before = nearbyList(change.hiding), after = nearbyList(!change.hiding, true);
   api.onSequence(kNearbyPath, {{.body = before}, {.body = before, .hold = true}, {.body = after}});
   api.on(kSwitchPath, {.body = R"({"Result":1})", .hold = crossing::changeHeld(order)});
   LocationManager::simulateDevice(true, LocationManager::AuthorizationStatus::AuthorizedWhenInUse);
