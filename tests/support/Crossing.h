@@ -3,9 +3,9 @@
 // crossing: the load leaves first, then the change, and the test host lets
 // the load's answer land before the change's or after it. After the tap and
 // after each landing the case checks what the member sees: a change shown at
-// the tap, or once answered, stays shown (not for a moment taken back); a
-// load that left before it never takes it back. Each page runs its table of changes through both orders.
-// Header only.
+// the tap, or once answered, stays shown (not for a moment taken back by a
+// load that left before it). A page runs its table of changes through both
+// orders. Header only.
 #include <gtest/gtest.h>
 
 #include <QString>

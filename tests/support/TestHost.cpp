@@ -39,16 +39,17 @@ struct TestHost::Impl {
   mutable std::mutex mutex;
   std::condition_variable released;
   quint64 releaseGeneration = 0;
-  int held = 0;  // replies waiting for release() now
-  std::map<std::string, quint64> pathReleases;  // release(route) calls, by route
-  std::map<std::string, int> heldOn;            // replies held now, by route
+  // Replies held and not yet released, in all and by route. A release
+  // counts them out at once, before their workers wake: a test that reads
+  // the counts never takes a reply on its way out for one still held.
+  int held = 0;
+  std::map<std::string, int> heldOn;
+  std::map<std::string, quint64> routeReleases;  // release(route) calls, by route
   bool stopping = false;
   std::map<std::string, std::vector<Reply>> scripts;
   std::map<std::string, size_t> used;
   QList<Request> requests;
 
-  // Called with the mutex held, so a request's place in `requests` and its
-  // place in the path's sequence of replies always agree.
   // The route a request takes: a path and form field scripted apart
   // (TestHost::withForm), else its path.
   std::string routeForLocked(const std::string &path, const QList<QPair<QString, QString>> &form) const {
@@ -59,6 +60,8 @@ struct TestHost::Impl {
     return path;
   }
 
+  // Called with the mutex held, so a request's place in `requests` and its
+  // place in the path's sequence of replies always agree.
   Reply replyForLocked(const std::string &path) {
     auto it = scripts.find(path);
     if (it == scripts.end() || it->second.empty()) {
@@ -92,14 +95,15 @@ struct TestHost::Impl {
       reply = replyForLocked(route);
       requests.append(rec);
       if (reply.hold) {
-        const quint64 gen = releaseGeneration, routeGen = pathReleases[route];
+        const quint64 gen = releaseGeneration, routeGen = routeReleases[route];
         ++held;
         ++heldOn[route];
-        released.wait(lock, [&] {
-          return stopping || releaseGeneration != gen || pathReleases[route] != routeGen;
-        });
-        --held;
-        --heldOn[route];
+        auto let = [&] { return releaseGeneration != gen || routeReleases[route] != routeGen; };
+        released.wait(lock, [&] { return stopping || let(); });
+        if (!let()) {  // stopping: the release counted nothing
+          --held;
+          --heldOn[route];
+        }
       } else if (reply.delayMs > 0) {
         released.wait_for(lock, std::chrono::milliseconds(reply.delayMs), [&] { return stopping; });
       }
@@ -232,12 +236,17 @@ int TestHost::heldCount(const QString &path) const {
 void TestHost::release() {
   std::lock_guard<std::mutex> lock(d->mutex);
   ++d->releaseGeneration;
+  d->held = 0;
+  d->heldOn.clear();
   d->released.notify_all();
 }
 
 void TestHost::release(const QString &path) {
   std::lock_guard<std::mutex> lock(d->mutex);
-  ++d->pathReleases[path.toStdString()];
+  const std::string route = path.toStdString();
+  ++d->routeReleases[route];
+  d->held -= d->heldOn[route];
+  d->heldOn[route] = 0;
   d->released.notify_all();
 }
 
