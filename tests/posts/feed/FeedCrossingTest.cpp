@@ -1,7 +1,7 @@
 // The circle friends' feed asked again (a pull-down) just before each change
-// the member makes to its rows, through the row's pop-up bar or its delete
-// button, with the answers crossing in both orders: what he changed stays on
-// his row, and the feed ends as the host has it.
+// the member makes to its rows, through the row's pop-up bar or by deleting
+// his own post, with the answers crossing in both orders: what he changed
+// stays on his row, and the feed ends as the host has it.
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -44,7 +44,7 @@ struct Change {
   QList<QJsonObject> before, after;
   QString route;    // where the change goes
   int postId;       // the row it changes
-  QString choice;   // the bar's button; empty: the row's delete button
+  QString choice;   // the bar's button; empty: his own post deleted
   bool shownAtTap;  // and makes the feed's loads out stale then
   // The member sees it on the row (or, for a delete, sees no row).
   std::function<bool(const postrowseen::Seen &)> shown;
