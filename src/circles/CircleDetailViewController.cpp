@@ -254,11 +254,13 @@ void CircleDetailViewController::changeRole(ui::Button *button, int row) {
                 guard->setSelected(!dismissing);
                 guard->setBackgroundColor(dismissing ? kCircleRoleBlue : kCircleRoleGrey);
               }
-              // The list keeps the new role too, so a later redraw shows it.
+              // The list keeps the new role too, and its row shows it: a list
+              // that landed meanwhile may have given the button another row.
               if (row >= 0) {
                 QVariantMap m = self->dataSource_.at(row).toMap();
                 m.insert(QStringLiteral("yl"), dismissing ? 1 : 2);
                 self->dataSource_[row] = m;
+                if (!sameRow && self->tableView_) self->tableView_->reloadData();
               }
             });
       },

@@ -201,6 +201,8 @@ void MyAttentionViewController::attentionButtonPressedWithData(const QVariantMap
     if (button) setAttentionSelected(button, on);
   };
   show(follow);  // flips at once
+  // Lists asked before the tap would flip it back when they land: asked again.
+  for (ListLoads &loads : loads_) loads.changed();
   QPointer<MyAttentionViewController> self(this);
   FollowedIdList::sendFollow(Value::str(data.value(QStringLiteral("cruID"))), follow,
                              [self, data, follow, show](bool ok) {
@@ -212,9 +214,9 @@ void MyAttentionViewController::attentionButtonPressedWithData(const QVariantMap
 }
 
 void MyAttentionViewController::followed(const QVariantMap &entry) {
-  for (ListLoads &loads : loads_) loads.changed();
   const QString id = attentionIdOf(entry);
-  iAttentionData_ << entry;
+  // A list asked again since the tap may hold him already.
+  if (attentionIndexOf(iAttentionData_, id) < 0) iAttentionData_ << entry;
   const qsizetype at = attentionIndexOf(attentionMeData_, id);
   if (at >= 0) {
     QVariantMap copy = entry;
@@ -224,7 +226,6 @@ void MyAttentionViewController::followed(const QVariantMap &entry) {
 }
 
 void MyAttentionViewController::unfollowed(const QVariantMap &entry) {
-  for (ListLoads &loads : loads_) loads.changed();
   const QString id = attentionIdOf(entry);
   const qsizetype follower = attentionIndexOf(attentionMeData_, id);
   if (selected() == 1) {

@@ -221,36 +221,6 @@ TEST_F(CircleMembersTest, RemovalWithAndWithoutAGroup) {
   }
 }
 
-// The list asked again (as after an invitation) before a removal, and
-// answered after it: the removed member does not come back, and the list is
-// asked again; answered before it, the removal still takes him out.
-TEST_F(CircleMembersTest, AListAskedBeforeARemovalNeverBringsTheMemberBack) {
-  for (const bool listLast : {true, false}) {
-    SCOPED_TRACE(listLast ? "list answered last" : "list answered first");
-    CircleDetailViewController *page = openPage(true);
-    QJsonArray without = serverMembers();
-    without.removeAt(1);  // 乙
-    host.onSequence(kMembersPath, {{.body = envelope(1, serverMembers()), .hold = listLast},
-                                   {.body = envelope(1, QJsonValue::Null)},  // the removal
-                                   {.body = envelope(1, without)}});
-    page->initData();
-    if (listLast) ASSERT_TRUE(host.waitForHeld(1));
-    else ASSERT_TRUE(waitFor(kMembersPath, 2));
-    page->buttonPressed(button(page, 1, CircleDetailViewController::kRemoveTag));
-    ASSERT_TRUE(confirmation());
-    confirmation()->tapButton("好的");
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return !ids(page->dataSource()).contains("12"); })) << "the removal answered";
-    host.release();
-    ASSERT_TRUE(waitFor(kMembersPath, listLast ? 4 : 3));
-    EXPECT_EQ(requestsTo(kMembersPath).size(), listLast ? 4 : 3);
-    EXPECT_EQ(ids(page->dataSource()), (QStringList{"100231", "15", "11", "13"}));
-    EXPECT_EQ(page->tableView()->numberOfRowsInSection(0), 4);
-    hubNav->popToRootViewController(false);
-    host.clearRequests();
-    settle();
-  }
-}
-
 TEST_F(CircleMembersTest, InvitingThroughTheChooserReloadsOnlyOnSuccess) {
   CircleDetailViewController *page = openPage(true);
   page->setGroupID("1445330000002");

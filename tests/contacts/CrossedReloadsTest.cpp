@@ -9,15 +9,10 @@
 #include "ContactsFixture.h"
 #include "CreateGroupChooseFriendsViewController.h"
 #include "GroupItemsViewController.h"
-#include "LocationManager.h"
 #include "MYGroupViewController.h"
-#include "MyAttentionViewController.h"
 #include "MyGroupTableViewCell.h"
 #include "NetworkIdle.h"
-#include "PeoplenearByMeViewController.h"
-#include "PersonTableViewCell.h"
 #include "PersonsAndGroupViewController.h"
-#include "StatusHud.h"
 #include "TableView.h"
 #include "TestSupport.h"
 #include "Value.h"
@@ -110,6 +105,7 @@ TEST_F(CrossedReloadsTest, RosterReloadAnsweredBeforeTheRemovalIsTakenAndTheRemo
 }
 
 // ---- the same for every page that reloads and changes its rows at an answer ----
+// (关注者 and 附近的人 run their tables of changes in CrossedFollowsNearbyTest.cpp)
 
 // Whether the reload is answered after the member's change (held by the host
 // until then) or before it.
@@ -152,17 +148,10 @@ class CrossedPagesTest : public ContactsSuite, public ::testing::WithParamInterf
 
 namespace {
 const QString kGroupRecordsPath = QStringLiteral("/API/GetQunListByIds");
-const QString kFollowsPath = QStringLiteral("/API/GetCloseLyData");
-const QString kNearbyPath = QStringLiteral("/API/GetPeopleNearby");
 
 QStringList crossedGroupNames(const MYGroupViewController *page) {
   QStringList out;
   for (const ImGroup &g : page->groupData()) out << g.title;
-  return out;
-}
-QStringList crossedFollowIds(const QVariantList &list) {
-  QStringList out;
-  for (const QVariant &v : list) out << Value::str(v.toMap().value("cruID"));
   return out;
 }
 }  // namespace
@@ -253,70 +242,6 @@ TEST_P(CrossedPagesTest, GroupMembersAMemberRemovedStaysRemoved) {
   expectBroughtInLine(kRosterPath, 3, 1);
   EXPECT_EQ(names(), QStringList({"王芳", "张伟"}));
   EXPECT_EQ(standin->hub().hubStore().group(group.groupId)->members, QStringList({"100231", "10025839"}));
-}
-
-// 关注者: both lists asked again (held), then 孙丽 unfollows 张伟.
-TEST_P(CrossedPagesTest, FollowsAnUnfollowStays) {
-  ImClient &sun = signedIn(contactsseed::kSun);
-  actAs(contactsseed::kSun, sun, false);
-  const std::string both = R"({"Result":1,"Data":[{"cruID":"100231","yl3":"张伟","yl5":"3"},)"
-                           R"({"cruID":"1002417","yl3":"李娜","yl5":"3"}]})";
-  const std::string liOnly = R"({"Result":1,"Data":[{"cruID":"1002417","yl3":"李娜","yl5":"3"}]})";
-  // Each reply fits either list: the two ask in either order.
-  api.onSequence(kFollowsPath, {{.body = both}, {.body = both}, reloadReply(both), reloadReply(both), {.body = liOnly}});
-  api.on("/API/ActioncloselyUser", {.body = R"({"Result":1})"});
-  auto *page = new MyAttentionViewController;
-  nav->pushViewController(page, false);
-  page->view();
-  ASSERT_TRUE(waitFor([&] { return countOn(kFollowsPath) >= 2 && !ui::StatusHud::isVisible(); }));
-  ASSERT_TRUE(waitFor([&] { return crossedFollowIds(page->iAttentionData()).size() == 2; }));
-  page->getData();
-  crossWith(
-      [&] {
-        auto *cell = static_cast<PersonTableViewCell *>(page->tableView()->cellForRowAtIndexPath(ui::IndexPath{0, 0}));
-        ASSERT_TRUE(cell);
-        ASSERT_EQ(Value::str(cell->data().value("cruID")), "100231");
-        cell->attentionButton()->click();
-      },
-      [&] { return !crossedFollowIds(page->iAttentionData()).contains("100231"); }, 2);
-  expectBroughtInLine(kFollowsPath, 4, 2);
-  EXPECT_EQ(crossedFollowIds(page->iAttentionData()), QStringList{"1002417"});
-  EXPECT_EQ(page->tableView()->numberOfRowsInSection(0), 1);
-}
-
-// 附近的人: the list asked again while shown (held), then 孙丽 hides.
-TEST_P(CrossedPagesTest, NearbyHidingStaysHidden) {
-  ImClient &sun = signedIn(contactsseed::kSun);
-  actAs(contactsseed::kSun, sun, false);
-  QVariantMap me = Preferences::standard().dictionaryForKey("userInfo");
-  me.insert("sPhone", QString::fromLatin1(contactsseed::kSun.phone));
-  me.insert("sName", "孙丽");
-  Preferences::standard().setObject("userInfo", me);
-  Preferences::standard().setObject("YS", "1");
-  const std::string withOwn = R"({"Result":1,"Data":[{"CRUID":"100300","Name":"孙丽","Apart":"0米"},)"
-                              R"({"CRUID":"100231","Name":"张伟","Apart":"120米"}]})";
-  api.onSequence(kNearbyPath, {{.body = withOwn}, reloadReply(withOwn)});
-  api.on("/API/UpdateUserSecurity", {.body = R"({"Result":1})"});
-  LocationManager::simulateDevice(true, LocationManager::AuthorizationStatus::AuthorizedWhenInUse);
-  LocationManager::simulatePosition(39.9, 116.4);
-  auto *page = new PeoplenearByMeViewController;
-  nav->pushViewController(page, false);
-  page->view();
-  auto ids = [&] {
-    QStringList out;
-    for (const QVariant &v : page->dataSource()) out << Value::str(v.toMap().value("CRUID"));
-    return out;
-  };
-  ASSERT_TRUE(waitFor([&] { return ids() == QStringList({"100300", "100231"}); }));
-  page->tableViewRefreshData();
-  crossWith([&] { page->dealYS(); }, [&] { return countOn("/API/UpdateUserSecurity") == 1 && ids() == QStringList{"100231"}; });
-  ASSERT_TRUE(waitFor([] { return TestSupport::networkIdle(); }));
-  settle();
-  // His change is made again on the list asked before it: nothing more to ask.
-  EXPECT_EQ(countOn(kNearbyPath), 2);
-  EXPECT_EQ(ids(), QStringList{"100231"});
-  EXPECT_EQ(page->tableView()->numberOfRowsInSection(0), 1);
-  LocationManager::useDeviceSource();
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, CrossedPagesTest,

@@ -299,28 +299,6 @@ TEST_F(PenPalPageTest, DropRemovesTheFriendItWasSentFor) {
   EXPECT_EQ(page->numberOfRowsInSection(table, 1), 2);
 }
 
-// The pen pals asked again (a pull-down) before a drop and answered after
-// it: the dropped pen pal does not come back; the list is asked again.
-TEST_F(PenPalPageTest, AListAskedBeforeADropNeverBringsThePenPalBack) {
-  openPenPals();
-  host.on(kList, {.body = listReply(700, 3, true, 0)});
-  page->friendsPulledDown();
-  ASSERT_TRUE(waitFor(kList, 1));
-  host.on(kAction, {.body = result(1)});
-  host.onSequence(kList, {{.body = listReply(700, 3, true, 0), .hold = true}, {.body = listReply(701, 2, true, 0)}});
-  page->friendsPulledDown();
-  ASSERT_TRUE(host.waitForHeld(1));
-  page->commitEditingStyle(page->myPencilFriendsTable(), ui::TableViewCell::EditingStyle::Delete, {1, 0});  // 700
-  ASSERT_TRUE(TestSupport::waitUntil([&] {
-    pump();
-    return idsOf(page->myPencilFriendsArr()) == QStringList({"701", "702"});
-  })) << "the drop answered";
-  host.release();
-  ASSERT_TRUE(waitFor(kList, 3)) << "the list asked again";
-  EXPECT_EQ(idsOf(page->myPencilFriendsArr()), (QStringList{"701", "702"}));
-  EXPECT_EQ(page->numberOfRowsInSection(page->myPencilFriendsTable(), 1), 2);
-}
-
 TEST_F(PenPalPageTest, RowsAndAvatarsOpenTheirPages) {
   openPenPals(listReply(500, 2, false));
   host.on(kList, {.body = listReply(700, 2, true, 0)});

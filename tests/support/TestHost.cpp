@@ -39,11 +39,26 @@ struct TestHost::Impl {
   mutable std::mutex mutex;
   std::condition_variable released;
   quint64 releaseGeneration = 0;
-  int held = 0;  // replies waiting for release() now
+  // Replies held and not yet released, in all and by route. A release
+  // counts them out at once, before their workers wake: a test that reads
+  // the counts never takes a reply on its way out for one still held.
+  int held = 0;
+  std::map<std::string, int> heldOn;
+  std::map<std::string, quint64> routeReleases;  // release(route) calls, by route
   bool stopping = false;
   std::map<std::string, std::vector<Reply>> scripts;
   std::map<std::string, size_t> used;
   QList<Request> requests;
+
+  // The route a request takes: a path and form field scripted apart
+  // (TestHost::withForm), else its path.
+  std::string routeForLocked(const std::string &path, const QList<QPair<QString, QString>> &form) const {
+    for (const auto &[name, value] : form) {
+      const std::string key = TestHost::withForm(qs(path), name, value).toStdString();
+      if (scripts.count(key)) return key;
+    }
+    return path;
+  }
 
   // Called with the mutex held, so a request's place in `requests` and its
   // place in the path's sequence of replies always agree.
@@ -76,13 +91,19 @@ struct TestHost::Impl {
     Reply reply;
     {
       std::unique_lock<std::mutex> lock(mutex);
-      reply = replyForLocked(req.path);
+      const std::string route = routeForLocked(req.path, rec.formFields);
+      reply = replyForLocked(route);
       requests.append(rec);
       if (reply.hold) {
-        const quint64 gen = releaseGeneration;
+        const quint64 gen = releaseGeneration, routeGen = routeReleases[route];
         ++held;
-        released.wait(lock, [&] { return stopping || releaseGeneration != gen; });
-        --held;
+        ++heldOn[route];
+        auto let = [&] { return releaseGeneration != gen || routeReleases[route] != routeGen; };
+        released.wait(lock, [&] { return stopping || let(); });
+        if (!let()) {  // stopping: the release counted nothing
+          --held;
+          --heldOn[route];
+        }
       } else if (reply.delayMs > 0) {
         released.wait_for(lock, std::chrono::milliseconds(reply.delayMs), [&] { return stopping; });
       }
@@ -163,6 +184,11 @@ void TestHost::onSequence(const QString &path, std::vector<Reply> replies) {
   d->used.erase(path.toStdString());
 }
 
+QString TestHost::withForm(const QString &path, const QString &field, const QString &value) {
+  // A line break is in no decoded path the app sends.
+  return path + QLatin1Char('\n') + field + QLatin1Char('=') + value;
+}
+
 int TestHost::port() const { return d->port; }
 
 QString TestHost::baseUrl() const { return QStringLiteral("http://127.0.0.1:%1/").arg(d->port); }
@@ -197,9 +223,30 @@ int TestHost::heldCount() const {
   return d->held;
 }
 
+bool TestHost::waitForHeld(const QString &path, int n, int timeoutMs) const {
+  return TestSupport::waitUntil([this, path, n] { return heldCount(path) >= n; }, timeoutMs);
+}
+
+int TestHost::heldCount(const QString &path) const {
+  std::lock_guard<std::mutex> lock(d->mutex);
+  const auto it = d->heldOn.find(path.toStdString());
+  return it == d->heldOn.end() ? 0 : it->second;
+}
+
 void TestHost::release() {
   std::lock_guard<std::mutex> lock(d->mutex);
   ++d->releaseGeneration;
+  d->held = 0;
+  d->heldOn.clear();
+  d->released.notify_all();
+}
+
+void TestHost::release(const QString &path) {
+  std::lock_guard<std::mutex> lock(d->mutex);
+  const std::string route = path.toStdString();
+  ++d->routeReleases[route];
+  d->held -= d->heldOn[route];
+  d->heldOn[route] = 0;
   d->released.notify_all();
 }
 

@@ -7,6 +7,7 @@
 //   host.on("/API/X", {.body = R"({"Result":1})"});
 //   host.on("/API/Slow", {.hold = true});            // answers at release()/stop()
 //   ASSERT_TRUE(host.waitForHeld(1));                // before release()
+//   host.release("/API/Slow");                       // that path's only; the rest stay held
 //   ... send to host.url("API/X") ...
 //   ASSERT_TRUE(host.waitForRequests(1));
 //   EXPECT_EQ(host.requests()[0].form("a"), "1");
@@ -72,6 +73,11 @@ class TestHost {
   void on(const QString &path, Reply reply);
   // Scripts replies used one after another; the last one repeats.
   void onSequence(const QString &path, std::vector<Reply> replies);
+  // The requests to `path` whose form field `field` is `value`, as a route of
+  // their own: scripted, held and released apart from the path's others (two
+  // lists, or a list and a change, asked on one path). Pass it where a path
+  // goes in on, onSequence, release, waitForHeld and heldCount.
+  static QString withForm(const QString &path, const QString &field, const QString &value);
 
   int port() const;
   // "http://127.0.0.1:<port>/" (ends with "/", like the app's base addresses).
@@ -89,8 +95,14 @@ class TestHost {
   // this before release(): a request that comes after it stays held.
   [[nodiscard]] bool waitForHeld(int n, int timeoutMs = 5000) const;
   int heldCount() const;
+  // The same for the replies held on one path (or route).
+  [[nodiscard]] bool waitForHeld(const QString &path, int n, int timeoutMs = 5000) const;
+  int heldCount(const QString &path) const;
   // Lets every held reply go out now.
   void release();
+  // Lets the replies held on this path (or route) go out now; the others stay
+  // held (two answers crossing, in the order a test chooses).
+  void release(const QString &path);
   // Stops listening and ends the server thread; held replies are released.
   // The port then refuses connections. Called by the destructor.
   void stop();

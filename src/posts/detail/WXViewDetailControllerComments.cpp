@@ -82,6 +82,8 @@ void WXViewDetailController::deleteComment(int row, int index) {
   if (index < 0 || index >= replies.size()) return;
   const QString id = replies.at(index).ID;
   if (!id.isEmpty()) {
+    // The line goes now: a load of the post out since before would bring it back.
+    loads_.changed();
     QPointer<WXViewDetailController> self(this);
     ApiHttpClient::sharedClient()->POST(HostConfig::apiHost() + kDeleteCommentPath, QVariantMap{{QStringLiteral("id"), id}},
                                         [self](const QVariant &, const WebResponse &, const WebError &) {

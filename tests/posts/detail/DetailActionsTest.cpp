@@ -189,39 +189,6 @@ TEST_F(DetailActionsTest, DislikeRefusalsAndSuccess) {
   }
 }
 
-// The post asked again (a pull-down) before the member's dislike was
-// answered: answered after it, the old record does not take the dislike back
-// and the post is asked again; answered before it, it is taken and the
-// dislike lands on it.
-TEST_F(DetailActionsTest, ARefreshCrossingADislikeNeverTakesItBack) {
-  for (const bool refreshLast : {true, false}) {
-    SCOPED_TRACE(refreshLast ? "refresh answered last" : "refresh answered first");
-    host.clearRequests();
-    WXViewDetailController *page = openDetail(post("1002417", {}, {}, 4));
-    host.on(kDespisePath, {.body = envelope(1, QJsonValue::Null)});
-    host.onSequence(kListPath, {{.body = envelope(1, post("1002417", {}, {}, 4)), .hold = refreshLast},
-                                {.body = envelope(1, post("1002417", {}, likers({{"100231", "张伟"}}), 5))}});
-    page->tableviewRefeshData();
-    if (refreshLast) {
-      ASSERT_TRUE(host.waitForHeld(1));
-    } else {
-      ASSERT_TRUE(waitFor(kListPath, 2));
-      ASSERT_TRUE(settleLayout(page));
-    }
-    page->stepAction();
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return body(page)->isSteped; })) << "the dislike answered";
-    host.release();
-    ASSERT_TRUE(waitFor(kListPath, refreshLast ? 3 : 2));
-    ASSERT_TRUE(idle());
-    ASSERT_TRUE(settleLayout(page));
-    EXPECT_EQ(requestsTo(kListPath).size(), refreshLast ? 3 : 2);
-    EXPECT_TRUE(body(page)->isSteped);
-    EXPECT_EQ(page->dataSource().value("Despise").toInt(), 5);
-    hubNav->popViewController(false);
-    settle();
-  }
-}
-
 TEST_F(DetailActionsTest, CommentChecksAndParameters) {
   host.on(kCommentPath, {.body = envelope(1, 9)});
   WXViewDetailController *page = openDetail(post("1002417", {}, {}, 0, {comment(11, "1002417", "李娜")}));

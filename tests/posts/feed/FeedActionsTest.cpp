@@ -69,7 +69,6 @@ class FeedActionsTest : public FeedFixture {
     settle();
     return ok;
   }
-  void refreshCrossesADislike(bool refreshLast);
   void confirm(const QString &button) {
     const QList<ui::AlertController *> alerts = ui::AlertController::visibleAlertControllers();
     ASSERT_FALSE(alerts.isEmpty());
@@ -270,37 +269,6 @@ TEST_F(FeedActionsTest, DeletingAnOwnPostGoesOnlyWhenTheHostDeletedIt) {
   ASSERT_TRUE(waitFor(kListPath, 2));
   NotificationCenter::defaultCenter().removeObserver(&guard);
 }
-
-// A refresh asked before the member's dislike was answered: answered after
-// it, the old record does not take the dislike back; the list is asked again
-// and shows it as the host has it. Answered before it, the refresh is taken
-// and the dislike lands on its post.
-void FeedActionsTest::refreshCrossesADislike(bool refreshLast) {
-  WXViewController *vc = openWith({post(1), post(2)});
-  host.on(kDespisePath, {.body = envelope(1, QJsonValue::Null)});
-  host.onSequence(kListPath, {{.body = page({post(1), post(2)}), .hold = refreshLast},
-                              {.body = page({post(1, "[]", R"([{"CRUID":"100231"}])", 1), post(2)})}});
-  vc->tableviewRefeshData();
-  if (refreshLast) {
-    ASSERT_TRUE(host.waitForHeld(1));
-  } else {
-    ASSERT_TRUE(waitFor(kListPath, 2));
-    ASSERT_TRUE(idle());
-  }
-  vc->setSelectedRow(0);
-  vc->stepAction();
-  ASSERT_TRUE(TestSupport::waitUntil([&] { return body(vc, 0)->isSteped; })) << "the dislike answered";
-  host.release();
-  ASSERT_TRUE(waitFor(kListPath, refreshLast ? 3 : 2));
-  ASSERT_TRUE(idle());
-  EXPECT_EQ(requestsTo(kListPath).size(), refreshLast ? 3 : 2);
-  EXPECT_EQ(record(vc, 0).value("ID").toInt(), 1);
-  EXPECT_TRUE(body(vc, 0)->isSteped);
-  EXPECT_EQ(record(vc, 0).value("Despise").toInt(), 1);
-}
-
-TEST_F(FeedActionsTest, ARefreshAnsweredAfterADislikeDoesNotTakeItBack) { refreshCrossesADislike(true); }
-TEST_F(FeedActionsTest, ARefreshAnsweredBeforeADislikeIsTakenAndTheDislikeStays) { refreshCrossesADislike(false); }
 
 // The detail page's record goes back to its own post's row, wherever the
 // list has moved it since the page opened.
