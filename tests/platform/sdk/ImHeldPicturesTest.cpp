@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QRandomGenerator>
+#include <functional>
 #include <httplib.h>
 #include <memory>
 
@@ -50,6 +51,21 @@ class ImHeldPictures : public ImMessagingSuite {
     const QDir dir(QDir(standin->store().dataDir()).filePath("group-pictures"));
     qint64 bytes = 0;
     for (const QFileInfo &f : dir.entryInfoList({"*.jpg"}, QDir::Files)) bytes += unnameduploads::fileBytes(f.size());
+    return bytes;
+  }
+  // A form POST under the API host with the script's session: its "Result".
+  int post(const std::string &path, const httplib::Params &form) {
+    httplib::Client http("127.0.0.1", standin->httpPort());
+    http.set_read_timeout(60, 0);
+    const auto res = http.Post(Standin::apiPrefix() + path, httplib::Headers{{"token", session.toStdString()}}, form);
+    EXPECT_TRUE(res) << path;
+    return res ? QJsonDocument::fromJson(QByteArray::fromStdString(res->body)).object().value("Result").toInt() : 0;
+  }
+  // What the files of a folder of the data folder hold on disk, in whole blocks.
+  static qint64 filesIn(const char *folder) {
+    qint64 bytes = 0;
+    for (const QFileInfo &f : QDir(QDir(standin->store().dataDir()).filePath(folder)).entryInfoList(QDir::Files))
+      bytes += unnameduploads::fileBytes(f.size());
     return bytes;
   }
   static QString pictureFile(const QString &group) {
@@ -124,6 +140,52 @@ TEST_F(ImHeldPictures, GroupPicturesHourAfterHourStopAtWhatTheOwnerMayHold) {
       << "its room given back";
   EXPECT_EQ(setPicture(groups.last(), picture).value("Result").toInt(), 1);
   EXPECT_LE(picturesOnDisk(), room);
+}
+
+// Each picture that stays until something replaces or removes it is held
+// against whoever set it: a second one gives back what the first held once
+// it is stored, and a group's or circle's picture gives back all it held when
+// the group or circle is dissolved. What is held is what lies on disk.
+TEST_F(ImHeldPictures, EachPictureThatStaysIsHeldUntilReplacedOrDissolved) {
+  const QString zhang = QString::fromLatin1(imseed::kZhang.cruID);
+  session = sessionOf(imseed::kZhang);
+  const ImHub::GroupOutcome group = standin->hub().createGroup(zhang, "头像小组", {}, 500, false);
+  ASSERT_TRUE(group.refused.isEmpty());
+  const std::string groupId = group.group.groupId.toStdString();
+  struct Row {
+    const char *name, *folder;
+    std::function<int(const std::string &picture)> set;
+    std::function<void()> dissolve;  // none: it stays, replaced only
+  };
+  const Row rows[] = {
+      {"avatar", "avatars",
+       [&](const std::string &p) { return post("mobile/Home/UpdateUser", {{"user", imseed::kZhang.cruID}, {"base64", p}}); },
+       nullptr},
+      {"group picture", "group-pictures",
+       [&](const std::string &p) { return post("API/SettingQunHeaderImg", {{"qunId", groupId}, {"base64", p}}); },
+       [&] { ASSERT_TRUE(standin->hub().dissolveGroupBy(zhang, group.group.groupId).refused.isEmpty()); }},
+      {"circle picture", "circle-heads",
+       [&](const std::string &p) {
+         return post("API/UpdateMyCircle", {{"cruid", imseed::kZhang.cruID}, {"ID", "302"}, {"qName", "北京创业交流"},
+                                            {"bq", ""}, {"remark", ""}, {"HeaderImg", p}});
+       },
+       [&] { ASSERT_EQ(post("API/JieSanCircles", {{"mcid", "302"}, {"Cruid", imseed::kZhang.cruID}}), 1); }},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    const qint64 heldBefore = hubStore().heldBy(zhang).bytes, onDiskBefore = filesIn(row.folder);
+    const auto heldNow = [&] { return hubStore().heldBy(zhang).bytes - heldBefore; };
+    ASSERT_EQ(row.set(noise(160)), 1);
+    EXPECT_GT(heldNow(), 0);
+    EXPECT_EQ(heldNow(), filesIn(row.folder) - onDiskBefore);
+    // A larger one in its place: what is held is what the new one holds.
+    ASSERT_EQ(row.set(noise(240)), 1);
+    EXPECT_EQ(heldNow(), filesIn(row.folder) - onDiskBefore);
+    if (!row.dissolve) continue;
+    row.dissolve();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return heldNow() == 0 && filesIn(row.folder) == onDiskBefore; }))
+        << "held " << heldNow() << ", on disk " << filesIn(row.folder) - onDiskBefore;
+  }
 }
 
 }  // namespace
