@@ -1,6 +1,7 @@
 // Routes the app calls for a signed-in member: the credit query page, the
 // report and the messaging state. Each acts only for the member of the
-// session token, keeps what it takes across a restart and refuses bad fields.
+// session token, keeps what it takes across a restart and refuses bad fields;
+// one member's reports never push out another's.
 #include <QDateTime>
 #include <QFile>
 #include <QImage>
@@ -135,13 +136,25 @@ TEST_F(MemberPagesRoutes, ReportIsKeptForTheSessionMemberOnly) {
   EXPECT_EQ(list.last().toObject().value("by").toString(), kLi);
 }
 
+// The reports on the clock the host reads, from today.
+class MemberReports : public SignedInRoutes {
+ protected:
+  void SetUp() override {
+    Clock::install(clock);
+    SignedInRoutes::SetUp();
+  }
+  void TearDown() override {
+    host.reset();
+    Clock::install(nullptr);
+  }
+  std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>(double(QDateTime::currentSecsSinceEpoch()));
+};
+
 // One member's flood of reports, day after day: past his day's share he is
 // refused in words, he keeps his own newest, and another member's report
 // stays. The list as an older host left it, full and almost all his, gives
 // way from his.
-TEST_F(MemberPagesRoutes, OneMembersFloodOfReportsLeavesAnothersInPlace) {
-  auto clock = std::make_shared<VirtualClock>(double(QDateTime::currentSecsSinceEpoch()));
-  Clock::install(clock);
+TEST_F(MemberReports, OneMembersFloodOfReportsLeavesAnothersInPlace) {
   ASSERT_EQ(post("API/ReportInfo", reportForm(kLi), liToken).value("Result").toInt(), 1);
   ASSERT_TRUE(host->store().update("reports", [&](QJsonObject &doc) {
     QJsonArray list = doc.value("list").toArray();
@@ -165,16 +178,15 @@ TEST_F(MemberPagesRoutes, OneMembersFloodOfReportsLeavesAnothersInPlace) {
     EXPECT_EQ(reportsBy(list), (std::map<QString, int>{{kZhang, kReportsADay}, {kLi, 1}}));
     clock->advance(24 * 3600);
   }
-  Clock::install(nullptr);
 }
 
 // At the total, many members holding their share each: a newcomer's report
 // takes the place of the oldest of a member holding the most, never of a
 // member holding less, however old his is.
-TEST_F(MemberPagesRoutes, AtTheTotalTheMemberHoldingMostGivesWay) {
+TEST_F(MemberReports, AtTheTotalTheMemberHoldingMostGivesWay) {
   ASSERT_TRUE(host->store().update("reports", [&](QJsonObject &doc) {
     QJsonArray list;
-    const qint64 old = QDateTime::currentSecsSinceEpoch() - 3 * 24 * 3600;
+    const qint64 old = qint64(clock->now()) - 3 * 24 * 3600;
     list.append(QJsonObject{{"by", "10025839"}, {"type", "1"}, {"ztType", "2"}, {"ztID", "first"}, {"content", ""},
                             {"time", old}});
     for (int n = 0; list.size() < kReportsKept; ++n)
