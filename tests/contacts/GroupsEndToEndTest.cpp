@@ -1,9 +1,11 @@
 // Three members' clients on the in-process stand-in: 张伟 makes a group with
 // 李娜 and 王芳 on the chooser, and both hear it on their contacts tabs; the
-// owner removes 王芳, who alone hears it; 李娜 cannot dissolve what is not hers.
+// owner removes 王芳, who alone hears it; 李娜 cannot dissolve what is not hers;
+// past the groups a member may own, the create page says so.
 #include "ContactsFixture.h"
 #include "CreateGroupChooseFriendsViewController.h"
 #include "GroupItemsViewController.h"
+#include "ImHub.h"
 #include "PersonsAndGroupViewController.h"
 
 class GroupsEndToEndTest : public ContactsSuite {};
@@ -66,4 +68,48 @@ TEST_F(GroupsEndToEndTest, AGroupMadeRemovedFromAndDefended) {
   EXPECT_EQ(refused->code(), ImError::NotGroupOwner);
   ASSERT_TRUE(standin->hub().hubStore().group(group.groupId));
   EXPECT_EQ(standin->hub().hubStore().group(group.groupId)->members, QStringList({"100231", "1002417"}));
+}
+
+// A member owns at most so many groups: past them the create page says so in
+// the host's words and nothing is made; once he dissolves one he makes it.
+TEST_F(GroupsEndToEndTest, PastTheGroupsAMemberMayOwnTheCreatePageSaysSo) {
+  ImClient &zhang = signedIn(imseed::kZhang);
+  actAs(imseed::kZhang, zhang);
+  const auto owned = [] {
+    QStringList ids;
+    for (const SeedData::Group &g : standin->hub().hubStore().groups())
+      if (g.owner == "100231") ids << g.groupId;
+    return ids;
+  };
+  QStringList made;
+  while (owned().size() < ImHub::kMaxOwnedGroups) {
+    const ImHub::GroupOutcome one = standin->hub().createGroup("100231", "已有小组", {}, 500, false);
+    ASSERT_TRUE(one.refused.isEmpty()) << one.refused.toStdString();
+    made << one.group.groupId;
+  }
+
+  nav->pushViewController(new ui::ViewController, false);  // 张伟's groups list
+  auto *chooser = new CreateGroupChooseFriendsViewController;
+  chooser->setType(0);
+  chooser->setGroupNameStr("周末球友会");
+  chooser->setGroupIconStr("");
+  nav->pushViewController(chooser, false);
+  ASSERT_TRUE(waitFor([&] { return chooser->offeredEntries().size() == 2; }));
+  for (int s = 0; s < chooser->friendsListArr().size(); ++s)
+    for (int r = 0; r < chooser->friendsListArr()[s].toList().size(); ++r)
+      chooser->didSelectRowAtIndexPath(chooser->friendsTable(), ui::IndexPath::indexPathForRow(r, s));
+  chooser->leftBarButtonItemPressed();
+  ASSERT_TRUE(waitFor([&] { return alertWith("最多只能创建100个群") != nullptr; }));
+  EXPECT_EQ(alertWith("周末球友会创建成功"), nullptr);
+  EXPECT_EQ(owned().size(), ImHub::kMaxOwnedGroups);
+  alertWith("最多只能创建100个群")->tapButton(QStringLiteral("好的"));
+
+  ASSERT_TRUE(standin->hub().dissolveGroupBy("100231", made.takeLast()).refused.isEmpty());
+  chooser->leftBarButtonItemPressed();
+  ASSERT_TRUE(waitFor([&] { return alertWith("周末球友会创建成功") != nullptr; }));
+  alertWith("周末球友会创建成功")->tapButton(QStringLiteral("好的"));
+  // The suite's host is shared: what he owns comes back to what it was.
+  for (const SeedData::Group &g : standin->hub().hubStore().groups())
+    if (g.title == "周末球友会") made << g.groupId;
+  for (const QString &id : made) ASSERT_TRUE(standin->hub().dissolveGroupBy("100231", id).refused.isEmpty());
 }

@@ -10,6 +10,7 @@
 #include "AccountRoutes.h"
 #include "MeRoutes.h"
 #include "MyVelquorViewController.h"
+#include "RecoveryRoutes.h"
 #include "PersonShowDetailViewController.h"
 #include "SessionStore.h"
 #include "SettingsFixture.h"
@@ -108,6 +109,47 @@ TEST_F(SettingsEndToEndTest, AWrongOldPasswordChangesNothing) {
   EXPECT_EQ(logOffs, 0);
   EXPECT_TRUE(tokenLive());
   EXPECT_TRUE(client->chatService().isLoggedIn());
+}
+
+// After the member's count of wrong old passwords, the page says to try later
+// in the host's words, his right one too, and nothing changes; once the
+// count's window has passed the right one changes it.
+TEST_F(SettingsEndToEndTest, BeyondTheWrongOldPasswordsCountThePageSaysTryLater) {
+  const auto changeOnTheWire = [](const QString &session, const QString &old, const QString &renewed) {
+    httplib::Client http("127.0.0.1", standin->httpPort());
+    const httplib::Headers headers{{"token", session.toStdString()}, {"phone", imseed::kZhang.phone}, {"cuser", "100231"}};
+    const auto res = http.Post(Standin::apiPrefix() + "Account/ChangePasswordAPP", headers,
+                               httplib::Params{{"OldPassword", old.toStdString()},
+                                               {"NewPassword", renewed.toStdString()},
+                                               {"ConfirmPassword", renewed.toStdString()}});
+    return res ? QJsonDocument::fromJson(QByteArray::fromStdString(res->body)).object().value("Result").toInt() : 0;
+  };
+  // Wrong ones until the count is used up (the suite's earlier cases may have spent some of it).
+  int wrong = 0;
+  while (changeOnTheWire(token, QStringLiteral("wrongold%1").arg(wrong), QStringLiteral("xinmima2028")) == -4)
+    ASSERT_LE(++wrong, recoveryroutes::kMaxWrongOldPasswords);
+  open();
+  button(Section::ChangePassword)->click();
+  settle();
+  ui::AlertController *alert = ui::AlertController::visibleAlertControllers().value(0);
+  ASSERT_NE(alert, nullptr);
+  const QList<QLineEdit *> fields = alert->textFields();
+  ASSERT_EQ(fields.size(), 3);
+  fields[0]->setText(QString::fromLatin1(imseed::kZhang.password));
+  fields[1]->setText(QStringLiteral("xinmima2028"));
+  fields[2]->setText(QStringLiteral("xinmima2028"));
+  ASSERT_TRUE(alert->tapButton("修改"));
+  ASSERT_TRUE(waitFor([&] { return !ShownAlerts::messages().isEmpty(); }));
+  EXPECT_EQ(ShownAlerts::messages(), QStringList{"登录尝试过于频繁，请稍后再试"});
+  EXPECT_EQ(logOffs, 0);
+  EXPECT_TRUE(tokenLive());
+
+  clock->advance(recoveryroutes::kWrongOldPasswordSeconds);
+  ASSERT_EQ(changeOnTheWire(token, QString::fromLatin1(imseed::kZhang.password), QStringLiteral("xinmima2028")), 1);
+  // The suite's host is shared: the seed password comes back for the next case.
+  const QString fresh = imseed::apiToken(standin->httpPort(), {imseed::kZhang.phone, "xinmima2028", imseed::kZhang.cruID});
+  ASSERT_FALSE(fresh.isEmpty());
+  EXPECT_EQ(changeOnTheWire(fresh, QStringLiteral("xinmima2028"), QString::fromLatin1(imseed::kZhang.password)), 1);
 }
 
 // 张伟 switches off "允许别人查看我的信用" on his settings page; 李娜, on her

@@ -37,20 +37,14 @@ inline std::optional<QString> codedPassword(const QString &phone, const QString 
   return SecurityUtil::encryptAESData(phone + password, key, reversedText(key));
 }
 
-// A sign-in as the app sends it, from the given loopback address (all of
-// 127.0.0.0/8 reaches the host, each /24 a block of its own), on a connection
-// of its own: the reply's "Result" (0 when none came) and, for a good one,
-// its token.
-struct LoginAnswer {
-  int result = 0;
-  QString token;
-};
-inline LoginAnswer loginFrom(quint16 port, const char *from, const QString &phone, const QString &password) {
-  LoginAnswer answer;
-  const int bt = 3;
-  const std::optional<QString> coded = codedPassword(phone, password, bt);
+// A POST of an encoded form to the API host, from the given loopback address
+// (all of 127.0.0.0/8 reaches the host, each /24 a block of its own), on a
+// connection of its own, with the extra header lines given ("name: value\r\n"
+// each): the whole reply as it came, empty when none did.
+inline std::string postFrom(quint16 port, const char *from, const std::string &path, const std::string &headerLines,
+                            const std::string &body) {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  if (!coded || fd < 0) return answer;
+  if (fd < 0) return {};
   sockaddr_in own{};
   own.sin_family = AF_INET;
   ::inet_pton(AF_INET, from, &own.sin_addr);
@@ -60,13 +54,9 @@ inline LoginAnswer loginFrom(quint16 port, const char *from, const QString &phon
   host.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   const timeval wait{30, 0};
   ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-  const std::string body = "UserName=" + phone.toStdString() + "&Password=" +
-                           QUrl::toPercentEncoding(*coded).toStdString() + "&RememberMe=false";
-  const std::string request = "POST " + Standin::apiPrefix() + "Account/App_Login1 HTTP/1.1\r\nHost: 127.0.0.1\r\n" +
-                              "Content-Type: application/x-www-form-urlencoded\r\nConnection: close\r\npu: " +
-                              phone.toStdString() + "\r\ncct: " + kCct.toStdString() + "\r\nbt: " + std::to_string(bt) +
-                              "\r\nat: " + std::to_string(bt + 8) + "\r\npl: " + std::to_string(password.size()) +
-                              "\r\ntoken:  \r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+  const std::string request = "POST " + Standin::apiPrefix() + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" +
+                              "Content-Type: application/x-www-form-urlencoded\r\nConnection: close\r\n" + headerLines +
+                              "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
   std::string reply;
   if (::bind(fd, reinterpret_cast<sockaddr *>(&own), sizeof own) == 0 &&
       ::connect(fd, reinterpret_cast<sockaddr *>(&host), sizeof host) == 0 &&
@@ -76,14 +66,42 @@ inline LoginAnswer loginFrom(quint16 port, const char *from, const QString &phon
     while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0) reply.append(buffer, size_t(n));
   }
   ::close(fd);
+  return reply;
+}
+
+// The JSON body of a reply postFrom got; empty when there was none.
+inline QJsonObject replyBody(const std::string &reply) {
+  const size_t bodyAt = reply.find("\r\n\r\n");
+  if (bodyAt == std::string::npos) return {};
+  return QJsonDocument::fromJson(QByteArray::fromStdString(reply.substr(bodyAt + 4))).object();
+}
+
+// A sign-in as the app sends it, from the given loopback address: the
+// reply's "Result" (0 when none came) and, for a good one, its token.
+struct LoginAnswer {
+  int result = 0;
+  QString token;
+};
+inline LoginAnswer loginFrom(quint16 port, const char *from, const QString &phone, const QString &password) {
+  LoginAnswer answer;
+  const int bt = 3;
+  const std::optional<QString> coded = codedPassword(phone, password, bt);
+  if (!coded) return answer;
+  const std::string body = "UserName=" + phone.toStdString() + "&Password=" +
+                           QUrl::toPercentEncoding(*coded).toStdString() + "&RememberMe=false";
+  const std::string reply = postFrom(port, from, "Account/App_Login1",
+                                     "pu: " + phone.toStdString() + "\r\ncct: " + kCct.toStdString() + "\r\nbt: " +
+                                         std::to_string(bt) + "\r\nat: " + std::to_string(bt + 8) + "\r\npl: " +
+                                         std::to_string(password.size()) + "\r\ntoken:  \r\n",
+                                     body);
   const size_t bodyAt = reply.find("\r\n\r\n");
   if (bodyAt == std::string::npos) return answer;
-  answer.result = QJsonDocument::fromJson(QByteArray::fromStdString(reply.substr(bodyAt + 4))).object().value("Result").toInt();
+  answer.result = replyBody(reply).value("Result").toInt();
   // The token header, as the host writes it.
   const size_t at = reply.find("\r\nToken: ");
   if (at != std::string::npos && at < bodyAt) {
-    const size_t from = at + 9;
-    answer.token = QString::fromStdString(reply.substr(from, reply.find("\r\n", from) - from));
+    const size_t tokenAt = at + 9;
+    answer.token = QString::fromStdString(reply.substr(tokenAt, reply.find("\r\n", tokenAt) - tokenAt));
   }
   return answer;
 }

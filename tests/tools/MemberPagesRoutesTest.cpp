@@ -1,10 +1,14 @@
 // Routes the app calls for a signed-in member: the credit query page, the
 // report and the messaging state. Each acts only for the member of the
-// session token, keeps what it takes across a restart and refuses bad fields.
+// session token, keeps what it takes across a restart and refuses bad fields;
+// one member's reports never push out another's.
+#include <QDateTime>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
+#include <map>
 
+#include "Clock.h"
 #include "SeedData.h"
 #include "SignedInRoutes.h"
 #include "StandinStore.h"
@@ -20,6 +24,17 @@ void setField(httplib::Params &form, const std::string &key, const std::string &
   form.erase(key);
   form.emplace(key, value);
 }
+
+// The reports the host keeps, by whom: how many each.
+std::map<QString, int> reportsBy(const QJsonArray &list) {
+  std::map<QString, int> out;
+  for (const QJsonValue &v : list) ++out[v.toObject().value("by").toString()];
+  return out;
+}
+
+constexpr int kReportsKept = 10000;
+constexpr int kReportsADay = 50;
+const QString kReportsRefusal = QStringLiteral("今天举报次数已达上限，请明天再试");
 
 }  // namespace
 
@@ -119,6 +134,77 @@ TEST_F(MemberPagesRoutes, ReportIsKeptForTheSessionMemberOnly) {
   EXPECT_EQ(list[0].toObject().value("ztID").toString(), "8812");
   EXPECT_EQ(list[1].toObject().value("ztType").toString(), "3");
   EXPECT_EQ(list.last().toObject().value("by").toString(), kLi);
+}
+
+// The reports on the clock the host reads, from today.
+class MemberReports : public SignedInRoutes {
+ protected:
+  void SetUp() override {
+    Clock::install(clock);
+    SignedInRoutes::SetUp();
+  }
+  void TearDown() override {
+    host.reset();
+    Clock::install(nullptr);
+  }
+  std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>(double(QDateTime::currentSecsSinceEpoch()));
+};
+
+// One member's flood of reports, day after day: past his day's share he is
+// refused in words, he keeps his own newest, and another member's report
+// stays. The list as an older host left it, full and almost all his, gives
+// way from his.
+TEST_F(MemberReports, OneMembersFloodOfReportsLeavesAnothersInPlace) {
+  ASSERT_EQ(post("API/ReportInfo", reportForm(kLi), liToken).value("Result").toInt(), 1);
+  ASSERT_TRUE(host->store().update("reports", [&](QJsonObject &doc) {
+    QJsonArray list = doc.value("list").toArray();
+    for (int n = 0; list.size() < kReportsKept; ++n)
+      list.append(QJsonObject{{"by", kZhang}, {"type", "1"}, {"ztType", "2"}, {"ztID", QString::number(n)},
+                              {"content", ""}, {"time", qint64(clock->now()) - 3 * 24 * 3600}});
+    doc.insert("list", list);
+    return true;
+  }));
+  for (int day = 0; day < 3; ++day) {
+    SCOPED_TRACE(day);
+    int taken = 0;
+    QJsonObject last;
+    while ((last = post("/API/ReportInfo", reportForm(kZhang), zhangToken)).value("Result").toInt() == 1 &&
+           taken < 2 * kReportsADay)
+      ++taken;
+    EXPECT_EQ(taken, kReportsADay);
+    EXPECT_EQ(last.value("Result").toInt(), 0);
+    EXPECT_EQ(last.value("Message").toString(), kReportsRefusal);
+    const QJsonArray list = host->store().document("reports").value("list").toArray();
+    EXPECT_EQ(reportsBy(list), (std::map<QString, int>{{kZhang, kReportsADay}, {kLi, 1}}));
+    clock->advance(24 * 3600);
+  }
+}
+
+// At the total, many members holding their share each: a newcomer's report
+// takes the place of the oldest of a member holding the most, never of a
+// member holding less, however old his is.
+TEST_F(MemberReports, AtTheTotalTheMemberHoldingMostGivesWay) {
+  ASSERT_TRUE(host->store().update("reports", [&](QJsonObject &doc) {
+    QJsonArray list;
+    const qint64 old = qint64(clock->now()) - 3 * 24 * 3600;
+    list.append(QJsonObject{{"by", "10025839"}, {"type", "1"}, {"ztType", "2"}, {"ztID", "first"}, {"content", ""},
+                            {"time", old}});
+    for (int n = 0; list.size() < kReportsKept; ++n)
+      list.append(QJsonObject{{"by", QString::number(2000000 + n % 200)}, {"type", "1"}, {"ztType", "2"},
+                              {"ztID", QString::number(n)}, {"content", ""}, {"time", old + n}});
+    doc.insert("list", list);
+    return true;
+  }));
+  ASSERT_EQ(post("API/ReportInfo", reportForm(kLi), liToken).value("Result").toInt(), 1);
+  const QJsonArray list = host->store().document("reports").value("list").toArray();
+  EXPECT_EQ(list.size(), kReportsKept);
+  const std::map<QString, int> by = reportsBy(list);
+  EXPECT_EQ(by.at("10025839"), 1) << "the oldest report, of a member holding one";
+  EXPECT_EQ(by.at(kLi), 1);
+  // 2000000 held 50 and gave his oldest; every other holds what he held.
+  EXPECT_EQ(by.at("2000000"), 49);
+  EXPECT_EQ(by.at("2000001"), 50);
+  EXPECT_EQ(list.at(1).toObject().value("ztID").toString(), "1") << "the oldest of those holding most went";
 }
 
 TEST_F(MemberPagesRoutes, MessagingStateGoesIntoTheOwnRecordAndTheNextLogin) {

@@ -14,6 +14,7 @@
 
 #include "AccountRoutes.h"
 #include "CircleKit.h"
+#include "HeldPictures.h"
 #include "ImHub.h"
 #include "ImHubStore.h"
 #include "RouteKit.h"
@@ -300,6 +301,7 @@ void handleDissolveOrLeave(Standin &standin, const httplib::Request &req, httpli
     for (const auto &[stem, author] : pictures)
       standin.hub().hubStore().release(author, 1, circlekit::removePictures(standin.store(), stem));
     circlekit::dropHeadPicture(standin.store(), head);
+    heldpictures::gone(standin, head);
   }
   // Its dissolution is a change of members: the host tells them, and those
   // waiting to join, as it tells join changes.

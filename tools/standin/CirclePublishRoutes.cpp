@@ -21,6 +21,7 @@
 #include "AccountRoutes.h"
 #include "CircleKit.h"
 #include "FormBody.h"
+#include "HeldPictures.h"
 #include "ImHub.h"
 #include "MemberLedger.h"
 #include "MeRoutes.h"
@@ -78,15 +79,19 @@ bool publishReadForm(const httplib::Request &req, httplib::Response &res, const 
   return false;
 }
 
-// The pictures of a "," joined Base64 PNG field; nullopt when one is no PNG.
-std::optional<QList<QImage>> publishDecodePictures(const QByteArray &field) {
+// The pictures of a "," joined Base64 PNG field; nullopt when one is no PNG,
+// or (*tooLarge) larger than the host decodes.
+std::optional<QList<QImage>> publishDecodePictures(const QByteArray &field, bool *tooLarge) {
   QList<QImage> out;
   for (QByteArray piece : field.split(',')) {
     piece.replace('\r', QByteArray()).replace('\n', QByteArray()).replace(' ', QByteArray());
     if (piece.isEmpty()) continue;
     const auto decoded = QByteArray::fromBase64Encoding(piece, QByteArray::AbortOnBase64DecodingErrors);
     QImage img;
-    if (!decoded || StandinPicture::decode(*decoded, "PNG", &img) != StandinPicture::Outcome::Ok) return std::nullopt;
+    const StandinPicture::Outcome read =
+        decoded ? StandinPicture::decode(*decoded, "PNG", &img) : StandinPicture::Outcome::NotAPicture;
+    *tooLarge = read == StandinPicture::Outcome::TooLarge;
+    if (read != StandinPicture::Outcome::Ok) return std::nullopt;
     out << img;
   }
   return out;
@@ -120,10 +125,10 @@ qint64 publishDiskBytes(const QList<PublishCoded> &pictures) {
 }
 
 // Charges what a record's pictures hold to the member before they are
-// written (held: until the record goes; else a replaced picture, only in the
-// window); false when answered: refused beyond his bounds, or not charged.
-bool publishCharge(Standin &standin, httplib::Response &res, const QString &member, qint64 bytes, bool held) {
-  switch (standin.hub().hubStore().charge({member, 1, bytes, true, held})) {
+// written, in his window and held until they go; false when answered:
+// refused beyond his bounds, or not charged.
+bool publishCharge(Standin &standin, httplib::Response &res, const QString &member, qint64 bytes) {
+  switch (heldpictures::charge(standin, member, bytes)) {
     case 1: return true;
     case 0: reply(res, 0, QString::fromUtf8(MemberLedger::kRefusal), QJsonValue::Null); return false;
     default: reply(res, 0, QStringLiteral("发布失败"), QJsonValue::Null); return false;
@@ -206,13 +211,15 @@ std::optional<PublishChecked> publishCheck(Standin &standin, const httplib::Requ
   const QJsonObject circle = circlekit::circleById(standin.store(), out.circleId);
   if (circle.isEmpty()) return refuse(QStringLiteral("圈子不存在"));
   if (circlekit::roleOf(circle, out.member) < ask.leastRole) return refuse(QString::fromUtf8(ask.roleRefusal));
-  const std::optional<QList<QImage>> decoded = publishDecodePictures(form.bytes(QString::fromLatin1(ask.pictures)));
+  bool tooLarge = false;
+  const std::optional<QList<QImage>> decoded = publishDecodePictures(form.bytes(QString::fromLatin1(ask.pictures)), &tooLarge);
+  if (tooLarge) return refuse(QStringLiteral("图片过大"));
   if (!decoded || decoded->size() > ask.maxPictures) return refuse(QStringLiteral("图片上传失败"));
   std::optional<QList<PublishCoded>> pictures = publishCode(*decoded);
   if (!pictures) return refuse(QStringLiteral("发布失败"));
   out.pictures = std::move(*pictures);
   out.bytes = publishDiskBytes(out.pictures);
-  if (!publishCharge(standin, res, out.member, out.bytes, true)) return std::nullopt;
+  if (!publishCharge(standin, res, out.member, out.bytes)) return std::nullopt;
   return out;
 }
 
@@ -330,9 +337,10 @@ bool publishNameTaken(const QJsonArray &circles, const QString &name, const QStr
 
 // A circle's new avatar, coded as kept (PNG: served back pixel for pixel as
 // it came); none for an empty field (the circle keeps its own), nullopt when
-// the picture is no PNG or cannot be coded.
-std::optional<std::optional<PublishCoded>> publishCodeHead(const QByteArray &field) {
-  const std::optional<QList<QImage>> pictures = publishDecodePictures(field);
+// the picture is no PNG (*tooLarge: larger than the host decodes) or cannot
+// be coded.
+std::optional<std::optional<PublishCoded>> publishCodeHead(const QByteArray &field, bool *tooLarge) {
+  const std::optional<QList<QImage>> pictures = publishDecodePictures(field, tooLarge);
   if (!pictures || pictures->size() > 1) return std::nullopt;
   if (pictures->isEmpty()) return std::optional<PublishCoded>();
   const std::optional<QList<PublishCoded>> coded = publishCode(*pictures, "PNG");
@@ -376,10 +384,14 @@ void handleMakeCircle(Standin &standin, const httplib::Request &req, httplib::Re
     invitees << id;
   }
 
-  // A replaced avatar goes: one a circle, charged in its member's window only.
-  const std::optional<std::optional<PublishCoded>> newHead = publishCodeHead(form.bytes(QStringLiteral("HeaderImg")));
-  if (!newHead) return reply(res, 0, QStringLiteral("创建失败"), QJsonValue::Null);
-  if (*newHead && !publishCharge(standin, res, member, publishDiskBytes({**newHead}), false)) return;
+  // One avatar a circle, held against whoever set it until it is replaced
+  // or the circle dissolved.
+  bool tooLarge = false;
+  const std::optional<std::optional<PublishCoded>> newHead =
+      publishCodeHead(form.bytes(QStringLiteral("HeaderImg")), &tooLarge);
+  if (!newHead) return reply(res, 0, tooLarge ? QStringLiteral("图片过大") : QStringLiteral("创建失败"), QJsonValue::Null);
+  const qint64 headBytes = *newHead ? publishDiskBytes({**newHead}) : 0;
+  if (*newHead && !publishCharge(standin, res, member, headBytes)) return;
 
   // The fixture's circles first: a document filled later would replace this one.
   circlekit::ensureSeeded(standin.store());
@@ -432,6 +444,8 @@ void handleMakeCircle(Standin &standin, const httplib::Request &req, httplib::Re
   });
   // A picture written for a circle that was not stored names nothing.
   if (!stored) circlekit::dropHeadPicture(standin.store(), written);
+  if (*newHead && stored) heldpictures::stored(standin, written, member, headBytes);
+  if (*newHead && !stored) heldpictures::unstored(standin, member, headBytes);
   switch (outcome) {
     case Outcome::Added:
       if (stored) return reply(res, 1, QStringLiteral("创建成功"), circleId);
@@ -457,9 +471,12 @@ void handleChangeCircle(Standin &standin, const httplib::Request &req, httplib::
   if (name.size() > kPublishMaxName) return reply(res, -2, QStringLiteral("圈子名称不能超过8个字"), QJsonValue::Null);
   if (const QString refusal = publishCircleTextsRefusal(form); !refusal.isEmpty())
     return reply(res, 0, refusal, QJsonValue::Null);
-  const std::optional<std::optional<PublishCoded>> newHead = publishCodeHead(form.bytes(QStringLiteral("HeaderImg")));
-  if (!newHead) return reply(res, 0, QStringLiteral("修改失败"), QJsonValue::Null);
-  if (*newHead && !publishCharge(standin, res, member, publishDiskBytes({**newHead}), false)) return;
+  bool tooLarge = false;
+  const std::optional<std::optional<PublishCoded>> newHead =
+      publishCodeHead(form.bytes(QStringLiteral("HeaderImg")), &tooLarge);
+  if (!newHead) return reply(res, 0, tooLarge ? QStringLiteral("图片过大") : QStringLiteral("修改失败"), QJsonValue::Null);
+  const qint64 headBytes = *newHead ? publishDiskBytes({**newHead}) : 0;
+  if (*newHead && !publishCharge(standin, res, member, headBytes)) return;
   circlekit::ensureSeeded(standin.store());
   enum class Outcome { Missing, Refused, Taken, Failed, Changed } outcome = Outcome::Missing;
   QString before, after;
@@ -496,8 +513,11 @@ void handleChangeCircle(Standin &standin, const httplib::Request &req, httplib::
     return false;
   });
   // The picture the stored circle no longer names goes: the replaced one once
-  // the change is stored, else the one written for it.
+  // the change is stored, else the one written for it; each gives its room back.
   if (before != after) circlekit::dropHeadPicture(standin.store(), stored ? before : after);
+  if (*newHead && stored) heldpictures::stored(standin, after, member, headBytes);
+  if (*newHead && stored && before != after) heldpictures::gone(standin, before);
+  if (*newHead && !stored) heldpictures::unstored(standin, member, headBytes);
   if (outcome == Outcome::Changed && stored) return reply(res, 1, QStringLiteral("修改成功"), QJsonValue::Null);
   if (outcome == Outcome::Refused) return reply(res, 0, QStringLiteral("只有圈主和管理员可以修改"), QJsonValue::Null);
   if (outcome == Outcome::Taken) return reply(res, -3, QStringLiteral("圈子名称已存在"), QJsonValue::Null);

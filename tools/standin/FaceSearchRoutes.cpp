@@ -24,20 +24,20 @@ constexpr int kNotAPicture = -200;
 constexpr int kNoPicture = -201;
 
 
-// True when every Base64 piece of the field is a picture Qt can read, of a
-// size the host agrees to decode.
-bool allPictures(const QByteArray &field) {
+// Ok when every Base64 piece of the field is a picture Qt can read, of a
+// size the host agrees to decode; else what the first other one is.
+StandinPicture::Outcome allPictures(const QByteArray &field) {
   int pictures = 0;
   for (QByteArray piece : field.split(',')) {
     piece = piece.simplified().replace(' ', QByteArray());
     if (piece.isEmpty()) continue;
     auto decoded = QByteArray::fromBase64Encoding(piece, QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded) return false;
+    if (!decoded) return StandinPicture::Outcome::NotAPicture;
     QImage img;
-    if (StandinPicture::decode(*decoded, nullptr, &img) != StandinPicture::Outcome::Ok) return false;
+    if (const auto read = StandinPicture::decode(*decoded, nullptr, &img); read != StandinPicture::Outcome::Ok) return read;
     ++pictures;
   }
-  return pictures > 0;
+  return pictures > 0 ? StandinPicture::Outcome::Ok : StandinPicture::Outcome::NotAPicture;
 }
 
 // Members who may be found by face, as match entries ordered by id.
@@ -78,8 +78,13 @@ void handleFaceSearch(Standin &standin, const httplib::Request &req, const httpl
   const QByteArray img = form.bytes(QStringLiteral("img"));
   if (img.trimmed().isEmpty())
     return replyJson(res, QJsonObject{{"Result", kNoPicture}, {"Message", QStringLiteral("没有图片")}});
-  if (!allPictures(img))
-    return replyJson(res, QJsonObject{{"Result", kNotAPicture}, {"Message", QStringLiteral("图片识别失败")}});
+  switch (allPictures(img)) {
+    case StandinPicture::Outcome::Ok: break;
+    case StandinPicture::Outcome::TooLarge:
+      return replyJson(res, QJsonObject{{"Result", kNotAPicture}, {"Message", QStringLiteral("图片过大")}});
+    case StandinPicture::Outcome::NotAPicture:
+      return replyJson(res, QJsonObject{{"Result", kNotAPicture}, {"Message", QStringLiteral("图片识别失败")}});
+  }
   const QJsonArray matches = faceSearchMembers(standin.store());
   if (matches.isEmpty()) return replyJson(res, QJsonObject{{"Result", kNotFound}, {"Message", QStringLiteral("未找到")}});
   replyJson(res, QJsonObject{{"Result", kFound}, {"Data", matches}, {"Message", ""}});

@@ -6,6 +6,7 @@
 #include "AccountRoutes.h"
 #include "CircleKit.h"
 #include "FormBody.h"
+#include "HeldPictures.h"
 #include "ImHubStore.h"
 #include "MemberLedger.h"
 #include "UnnamedUploads.h"
@@ -68,21 +69,33 @@ void handleSetGroupPicture(Standin &standin, const httplib::Request &req, httpli
   text.replace('\r', QByteArray()).replace('\n', QByteArray()).replace(' ', QByteArray());
   const auto decoded = QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
   QImage img;
-  if (!decoded || decoded.decoded.isEmpty() || StandinPicture::decode(*decoded, "PNG", &img) != StandinPicture::Outcome::Ok)
-    return reply(res, 0, QStringLiteral("上传失败"), QJsonValue::Null);
+  const StandinPicture::Outcome read = decoded && !decoded.decoded.isEmpty()
+                                           ? StandinPicture::decode(*decoded, "PNG", &img)
+                                           : StandinPicture::Outcome::NotAPicture;
+  if (read == StandinPicture::Outcome::TooLarge) return reply(res, 0, QStringLiteral("图片过大"), QJsonValue::Null);
+  if (read != StandinPicture::Outcome::Ok) return reply(res, 0, QStringLiteral("上传失败"), QJsonValue::Null);
   QByteArray jpeg;
   QBuffer buffer(&jpeg);
   buffer.open(QIODevice::WriteOnly);
   if (!img.save(&buffer, "JPG", 90)) return reply(res, 0, QStringLiteral("上传失败"), QJsonValue::Null);
-  // One picture a group, each replacing the last: counted in its owner's window.
-  switch (standin.hub().hubStore().charge({member, 1, unnameduploads::fileBytes(jpeg.size()), true, false})) {
+  // One picture a group, each replacing the last; it stays until replaced or
+  // the group is dissolved, held against its owner until then. The group is
+  // looked at again under the lock its dissolution takes to remove it.
+  std::lock_guard<std::mutex> writing(heldpictures::writing(standin));
+  const std::optional<SeedData::Group> still = standin.hub().hubStore().group(groupId);
+  if (!still || still->owner != member) return reply(res, 0, QStringLiteral("群组不存在"), QJsonValue::Null);
+  const qint64 bytes = unnameduploads::fileBytes(jpeg.size());
+  switch (heldpictures::charge(standin, member, bytes)) {
     case 1: break;
     case 0: return reply(res, 0, QString::fromUtf8(MemberLedger::kRefusal), QJsonValue::Null);
     default: return reply(res, 0, QStringLiteral("上传失败"), QJsonValue::Null);
   }
   const QString dir = groupRoutesPictureDir(standin);
-  if (!PrivateFiles::makePrivateDir(dir) || !PrivateFiles::writeAtomically(QDir(dir).filePath(groupId + ".jpg"), jpeg))
+  if (!PrivateFiles::makePrivateDir(dir) || !PrivateFiles::writeAtomically(QDir(dir).filePath(groupId + ".jpg"), jpeg)) {
+    heldpictures::unstored(standin, member, bytes);
     return reply(res, 0, QStringLiteral("上传失败"), QJsonValue::Null);
+  }
+  heldpictures::stored(standin, grouproutes::pictureAddress(groupId), member, bytes);
   reply(res, 1, QStringLiteral("设置成功"), QJsonValue::Null);
 }
 
@@ -131,6 +144,15 @@ void handleAddCirclePerson(Standin &standin, const httplib::Request &req, httpli
 }
 }  // namespace
 
+QString grouproutes::pictureAddress(const QString &groupId) { return QStringLiteral("Upload/app_QTX/%1.jpg").arg(groupId); }
+
+void grouproutes::dropPicture(Standin &standin, const QString &groupId) {
+  if (!groupRoutesIsId(groupId)) return;
+  std::lock_guard<std::mutex> writing(heldpictures::writing(standin));
+  QFile::remove(QDir(groupRoutesPictureDir(standin)).filePath(groupId + ".jpg"));
+  heldpictures::gone(standin, pictureAddress(groupId));
+}
+
 QString grouproutes::pictureFile(Standin &standin, const QString &groupId) {
   if (!groupRoutesIsId(groupId)) return {};
   const QString path = QDir(groupRoutesPictureDir(standin)).filePath(groupId + ".jpg");
@@ -139,6 +161,8 @@ QString grouproutes::pictureFile(Standin &standin, const QString &groupId) {
 
 void registerGroupRoutes(Standin &standin) {
   const std::string prefix = Standin::apiPrefix();
+  // A dissolved group's picture goes with it, and gives its owner's room back.
+  standin.hub().setGroupDissolvedHandler([&standin](const QString &groupId) { grouproutes::dropPicture(standin, groupId); });
   postBothSpellings(standin.http(), prefix, "API/SettingQunHeaderImg", groupRoutesRefuseSession,
                     [&standin](const httplib::Request &req, httplib::Response &res, const httplib::ContentReader &reader) {
                       handleSetGroupPicture(standin, req, res, reader);

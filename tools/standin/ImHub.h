@@ -77,6 +77,12 @@ class ImHub : public QObject {
     signedOut_ = std::move(handler);
   }
 
+  // Told, off the messaging thread, of each group its owner dissolved: what
+  // the API host keeps for it goes (its picture).
+  void setGroupDissolvedHandler(std::function<void(const QString &groupId)> handler) {
+    groupDissolved_ = std::move(handler);
+  }
+
   // Any thread: the API session named by key ended, or is replaced and ends
   // at `at` at the latest (seconds of the clock). The links signed in with it
   // are closed once it is over (ImHubSessions.cpp).
@@ -125,6 +131,9 @@ class ImHub : public QObject {
   GroupOutcome quitGroupBy(const QString &actor, const QString &groupId, const QString &opId = {});
   static constexpr int kMaxGroupMembers = 500;
   static constexpr int kMaxGroupTitle = 10;  // the group pages' own limit
+  // Groups one member owns at most (a circle's group among them); beyond,
+  // groupCreate is refused `tooManyGroups` until he dissolves one.
+  static constexpr int kMaxOwnedGroups = 100;
 
   // Contacts (any thread; events go out on the Qt thread). Each answers the
   // refusal code, empty when done. The acting member is the first argument:
@@ -430,6 +439,7 @@ class ImHub : public QObject {
   mutable std::mutex onlineMutex_;
   QHash<QString, int> online_;  // account -> number of signed-in sockets
   std::function<void(const QString &, const QString &)> signedOut_;
+  std::function<void(const QString &)> groupDissolved_;
   SignInFailures socketFailures_{kMaxFailedSignIns, kFailedSignInWindowSeconds, kMaxFailureKeys};
   SignInFailures sourceFailures_{kMaxFailedSignInsPerSource, kFailedSignInWindowSeconds, kMaxFailureKeys};
   QStringList sensitiveWords_;
@@ -447,7 +457,8 @@ class ImHub : public QObject {
   QMultiHash<QString, QString> sessionTickets_;               // session key -> its tickets
   QHash<QString, std::set<std::pair<double, QString>>> accountTickets_;  // by expiry
   // Attachments a message named leave their sender's unnamed uploads here,
-  // off the messaging thread (each is a write of the uploads' document).
+  // off the messaging thread (each is a write of the uploads' document), and
+  // a dissolved group's picture goes.
   Dispatch::SerialQueue namings_{QStringLiteral("im-namings")};
   QHash<QString, Call> calls_;  // by call id
   qint64 relayedMedia_ = 0;

@@ -67,9 +67,10 @@ ImHub::GroupOutcome ImHub::createGroup(const QString &owner, const QString &titl
   SeedData::Group g{QString::number(n), title, members, owner, isPublic};
   QList<ImHubStore::Queued> items = groupFrames(g, members.mid(1), QStringLiteral("groupJoined"));
   const std::optional<ImHubStore::Done> done = doneAs(owner, opId, {{"group", groupEntry(g, owner)}});
-  switch (hubStore_.createGroup(g, maxMembers, items, done ? &*done : nullptr)) {
+  switch (hubStore_.createGroup(g, maxMembers, items, done ? &*done : nullptr, kMaxOwnedGroups)) {
     case 1: break;
     case ImHubStore::kRefused: return {MemberLedger::kRefusalCode, {}};
+    case ImHubStore::kTooMany: return {QStringLiteral("tooManyGroups"), {}};
     default: return {QStringLiteral("serverError"), {}};
   }
   queueEvents(items);
@@ -157,7 +158,7 @@ ImHub::GroupOutcome ImHub::removeMembers(const QString &actor, const QString &gr
 }
 
 ImHub::GroupOutcome ImHub::dissolveGroupBy(const QString &actor, const QString &groupId, const QString &opId) {
-  return changeGroupBy(actor, groupId, [&](SeedData::Group &g, QList<ImHubStore::Queued> &items, bool &gone) {
+  const GroupOutcome out = changeGroupBy(actor, groupId, [&](SeedData::Group &g, QList<ImHubStore::Queued> &items, bool &gone) {
     if (g.owner != actor) return QStringLiteral("notOwner");
     QStringList others = g.members;
     others.removeAll(actor);
@@ -165,6 +166,8 @@ ImHub::GroupOutcome ImHub::dissolveGroupBy(const QString &actor, const QString &
     gone = true;
     return QString();
   }, opId);
+  if (out.refused.isEmpty() && groupDissolved_) namings_.async([told = groupDissolved_, groupId] { told(groupId); });
+  return out;
 }
 
 ImHub::GroupOutcome ImHub::quitGroupBy(const QString &actor, const QString &groupId, const QString &opId) {

@@ -20,6 +20,7 @@ const char *const kImHubSchema =
     "CREATE INDEX IF NOT EXISTS queue_account ON queue(account, qid);"
     "CREATE TABLE IF NOT EXISTS groups(groupId TEXT PRIMARY KEY, title TEXT, owner TEXT, isPublic INTEGER,"
     " members TEXT);"
+    "CREATE INDEX IF NOT EXISTS groups_owner ON groups(owner);"
     "CREATE TABLE IF NOT EXISTS groupLimits(groupId TEXT PRIMARY KEY, maxMembers INTEGER NOT NULL);"
     "CREATE TABLE IF NOT EXISTS mutes(groupId TEXT NOT NULL, account TEXT NOT NULL, PRIMARY KEY(groupId, account));"
     "CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT);"
@@ -475,9 +476,15 @@ bool ImHubStore::writeGroup(const SeedData::Group &g) {
       .done();
 }
 
-int ImHubStore::createGroup(const SeedData::Group &g, int maxMembers, QList<Queued> &items, const Done *done) {
+int ImHubStore::createGroup(const SeedData::Group &g, int maxMembers, QList<Queued> &items, const Done *done,
+                            int maxOwned) {
   return inTransaction(
              [&]() {
+               if (maxOwned >= 0) {
+                 ImHubStatement owned(statements_, "SELECT COUNT(*) FROM groups WHERE owner=?");
+                 if (!owned.text(1, g.owner).row()) return -1;
+                 if (sqlite3_column_int(owned.st, 0) >= maxOwned) return kTooMany;
+               }
                return writeGroup(g) && ImHubStatement(statements_, "INSERT OR REPLACE INTO groupLimits(groupId, maxMembers) VALUES(?,?)")
                                            .text(1, g.groupId)
                                            .integer(2, maxMembers)

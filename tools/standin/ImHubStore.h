@@ -51,6 +51,9 @@ class ImHubStore {
                       int chatType, QList<Queued> &items, const QStringList &files = {});
   // A change an operation would make beyond its member's bounds.
   static constexpr int kRefused = -2;
+  // A change its member may not make however much room he has (more groups
+  // than a member owns).
+  static constexpr int kTooMany = -3;
   // What a row naming a group message's one copy costs its sender.
   static constexpr qint64 kRefBytes = 96;
 
@@ -104,8 +107,10 @@ class ImHubStore {
   // gone (dissolved, with its mutes), and the event frames, in one step; a
   // new group with the most members it takes. With done, the operation too,
   // charged to its member: 1 done, -1 not stored (also when its id was kept
-  // before: nothing changed), kRefused beyond his bounds.
-  int createGroup(const SeedData::Group &g, int maxMembers, QList<Queued> &items, const Done *done = nullptr);
+  // before: nothing changed), kRefused beyond his bounds; a new group whose
+  // owner owns maxOwned already (-1: any number), kTooMany.
+  int createGroup(const SeedData::Group &g, int maxMembers, QList<Queued> &items, const Done *done = nullptr,
+                  int maxOwned = -1);
   int changeGroup(const SeedData::Group &g, QList<Queued> &items, const Done *done = nullptr);
   int dropGroup(const QString &groupId, QList<Queued> &items, const Done *done = nullptr);
   // Largest member count a group was made for (500 for the fixture's).

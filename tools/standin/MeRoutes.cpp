@@ -25,6 +25,7 @@
 
 #include "AccountRoutes.h"
 #include "FormBody.h"
+#include "HeldPictures.h"
 #include "ImHub.h"
 #include "ImHubStore.h"
 #include "MemberLedger.h"
@@ -102,26 +103,34 @@ QByteArray meJpeg(const QImage &image) {
 
 // Stores the Base64 PNG text as the member's avatar and its full-size copy;
 // the two paths, or nothing when the picture is no PNG or cannot be written,
-// or (*refused: the words) beyond the member's bounds.
+// or (*refused: the words) too large or beyond the member's bounds.
 std::optional<std::pair<QString, QString>> meStoreAvatar(Standin &standin, const QString &member, QByteArray b64,
                                                          QString *refused) {
   b64.replace('\r', QByteArray()).replace('\n', QByteArray()).replace(' ', QByteArray());
   const auto png = QByteArray::fromBase64Encoding(b64, QByteArray::AbortOnBase64DecodingErrors);
   QImage picture;
-  if (!png || StandinPicture::decode(*png, "PNG", &picture) != StandinPicture::Outcome::Ok) return std::nullopt;
+  const StandinPicture::Outcome read =
+      png ? StandinPicture::decode(*png, "PNG", &picture) : StandinPicture::Outcome::NotAPicture;
+  if (read == StandinPicture::Outcome::TooLarge) *refused = QStringLiteral("图片过大");
+  if (read != StandinPicture::Outcome::Ok) return std::nullopt;
   // The member id is the host's own, so no path comes from outside.
   const QString dir = QDir(standin.store().dataDir()).filePath(QStringLiteral("avatars"));
   const QImage small = picture.scaled(kMeAvatarSide, kMeAvatarSide, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
   const QByteArray big = meJpeg(picture), little = meJpeg(small);
-  // One avatar a member, each replacing the last: counted in his window.
+  // One avatar a member, each replacing the last: held against him until
+  // replaced, the one it replaces giving its room back.
   const qint64 bytes = unnameduploads::fileBytes(big.size()) + unnameduploads::fileBytes(little.size());
-  if (const int charged = standin.hub().hubStore().charge({member, 1, bytes, true, false}); charged != 1) {
+  std::lock_guard<std::mutex> writing(heldpictures::writing(standin));
+  if (const int charged = heldpictures::charge(standin, member, bytes); charged != 1) {
     if (charged == 0) *refused = QString::fromUtf8(MemberLedger::kRefusal);
     return std::nullopt;
   }
   if (!PrivateFiles::makePrivateDir(dir) || !PrivateFiles::writeAtomically(meAvatarFile(standin, member, true), big) ||
-      !PrivateFiles::writeAtomically(meAvatarFile(standin, member, false), little))
+      !PrivateFiles::writeAtomically(meAvatarFile(standin, member, false), little)) {
+    heldpictures::unstored(standin, member, bytes);
     return std::nullopt;
+  }
+  heldpictures::stored(standin, QStringLiteral("Upload/Avatar/%1.jpg").arg(member), member, bytes);
   const QString filePath = QStringLiteral("Upload/Avatar/%1.jpg").arg(member);
   const QString bigImg = QStringLiteral("Upload/Avatar/%1_big.jpg").arg(member);
   MeRoutes::updateRecord(standin.store(), member, [&](QJsonObject &r) {

@@ -4,17 +4,22 @@
 // step cannot be skipped when the member has one on record. A new password,
 // reset or changed, ends every session of the member. Passwords are stored as
 // salted hashes and never logged.
+#include "RecoveryRoutes.h"
+
 #include <QJsonDocument>
 #include "RouteKit.h"
 #include <QJsonObject>
 #include <httplib.h>
+#include <mutex>
 
 #include "AccountRoutes.h"
+#include "Clock.h"
 #include "MeRoutes.h"
 #include "PasswordHash.h"
 #include "ProfileRoutes.h"
 #include "Routes.h"
 #include "SeedData.h"
+#include "SignInFailures.h"
 #include "SmsCodeBook.h"
 #include "Standin.h"
 #include "StandinAddress.h"
@@ -23,6 +28,29 @@
 namespace {
 constexpr int kMinimumPasswordLength = 6;
 
+// Wrong old passwords of the signed-in change, in memory, by member and the
+// password they guessed (its salt: a new password starts afresh). An attempt
+// counts as wrong from before its check until it proves right, so attempts
+// sent together get no more checks than the count allows.
+struct RecoveryOldPasswordGuesses {
+  static constexpr int kKeys = 16384;
+  std::mutex mutex;
+  SignInFailures byMember{recoveryroutes::kMaxWrongOldPasswords, recoveryroutes::kWrongOldPasswordSeconds, kKeys};
+  qint64 checks = 0;
+
+  // False, counting nothing, when the member's count is used up.
+  bool take(const QString &key, double now) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (byMember.locked(key, now)) return false;
+    byMember.record(key, now);
+    ++checks;
+    return true;
+  }
+  void right(const QString &key) {
+    std::lock_guard<std::mutex> lock(mutex);
+    byMember.forget(key);
+  }
+};
 
 // Enough to recognise one's own record, not enough to read it off the screen.
 QString maskedName(const QString &name) {
@@ -74,6 +102,14 @@ void handleSignedInChange(Standin &standin, const httplib::Request &req, httplib
   const QString password = param(req, "NewPassword");
   if (password.size() < kMinimumPasswordLength || password != param(req, "ConfirmPassword"))
     return reply(res, -3, QStringLiteral("密码不符合要求"));
+  // Whoever holds the member's session (a phone left unlocked, a stolen
+  // token) gets a few tries at his password, never a guessing run.
+  SeedData::Member held;
+  if (!SeedData::findByPhone(standin.store(), phone, &held)) return reply(res, 0, QStringLiteral("修改失败"));
+  RecoveryOldPasswordGuesses &guesses = standin.store().companion<RecoveryOldPasswordGuesses>();
+  const QString guessed = member + QLatin1Char(' ') + held.passwordHash.value(QStringLiteral("salt")).toString();
+  if (!guesses.take(guessed, Clock::instance().now()))
+    return reply(res, AccountRoutes::TooManyAttempts, QStringLiteral("登录尝试过于频繁，请稍后再试"));
   bool oldMatches = false;
   const QJsonObject hash = PasswordHash::make(password);
   const bool stored = standin.store().update(QStringLiteral("members"), [&](QJsonObject &doc) {
@@ -87,6 +123,7 @@ void handleSignedInChange(Standin &standin, const httplib::Request &req, httplib
     return true;
   });
   if (!oldMatches) return reply(res, -4, QStringLiteral("原密码错误"));
+  guesses.right(guessed);
   if (!stored) return reply(res, 0, QStringLiteral("修改失败"));
   AccountRoutes::passwordChanged(standin.store(), member, requestBlock(req));
   reply(res, 1, QStringLiteral("修改成功"));
@@ -128,6 +165,12 @@ void handleChangePassword(Standin &standin, const httplib::Request &req, httplib
   reply(res, 1, QStringLiteral("修改成功"));
 }
 }  // namespace
+
+qint64 recoveryroutes::oldPasswordChecks(StandinStore &store) {
+  RecoveryOldPasswordGuesses &guesses = store.companion<RecoveryOldPasswordGuesses>();
+  std::lock_guard<std::mutex> lock(guesses.mutex);
+  return guesses.checks;
+}
 
 void registerRecoveryRoutes(Standin &standin) {
   auto &http = standin.http();

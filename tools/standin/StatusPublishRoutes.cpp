@@ -52,8 +52,10 @@ StatusPublishRefusal statusPublishPictures(const QByteArray &imgs, QList<QImage>
     if (out->size() == kStatusPublishMaxPictures) return {-23, QStringLiteral("最多只能传九张图片")};
     const auto decoded = QByteArray::fromBase64Encoding(piece, QByteArray::AbortOnBase64DecodingErrors);
     QImage img;
-    if (!decoded || StandinPicture::decode(*decoded, "PNG", &img) != StandinPicture::Outcome::Ok)
-      return {-23, QStringLiteral("图片无法读取，请重新选择")};
+    const StandinPicture::Outcome read =
+        decoded ? StandinPicture::decode(*decoded, "PNG", &img) : StandinPicture::Outcome::NotAPicture;
+    if (read == StandinPicture::Outcome::TooLarge) return {-23, QStringLiteral("图片过大")};
+    if (read != StandinPicture::Outcome::Ok) return {-23, QStringLiteral("图片无法读取，请重新选择")};
     out->append(img);
   }
   if (out->isEmpty()) return {-23, QStringLiteral("请至少上传一张图片")};
