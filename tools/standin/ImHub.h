@@ -85,6 +85,10 @@ class ImHub : public QObject {
   // at once, with the session it holds now, and hears `badToken` when its
   // member's session is over.
   static constexpr int kSessionEndedCloseCode = 4001;
+  // A first sign-in that finds the port's bound held wholly by signed-in
+  // links (nobody may give way for it): answered `hostBusy` and closed with
+  // this code, so the app can say the host is busy rather than unreachable.
+  static constexpr int kHostBusyCloseCode = 4002;
 
   // Each robot sends its menu once to every account at its first sign-in, so
   // that every member has the robot's conversation (the stand-in program

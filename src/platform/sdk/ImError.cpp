@@ -35,6 +35,7 @@ ImError ImError::make(Code code) {
     case WrongThread: e.description_ = QStringLiteral("不能在主线程等待服务器"); break;
     case MessageDeleted: e.description_ = QStringLiteral("消息已删除"); break;
     case OverQuota: e.description_ = QStringLiteral("您存放的内容已达上限，请稍后再试"); break;
+    case HostBusy: e.description_ = QStringLiteral("服务器繁忙，请稍后再试"); break;
   }
   return e;
 }
@@ -62,5 +63,6 @@ ImError ImError::fromServerCode(const QString &c) {
   if (c == QLatin1String("groupFull")) return make(GroupFull);
   if (c == QLatin1String("isOwner")) return make(OwnerCannotLeave);
   if (c == QLatin1String("overQuota")) return make(OverQuota);
+  if (c == QLatin1String("hostBusy")) return make(HostBusy);
   return make(Refused);
 }

@@ -35,6 +35,7 @@ class ImError {
     WrongThread,       // a blocking call made on the service's own thread
     MessageDeleted,    // deleted by the member before its frame went
     OverQuota,         // the member stored more than the host keeps for him for now
+    HostBusy,          // the host holds all the links it can; a sign-in may pass later
   };
   // Number of a sensitive-word refusal; screens compare errorNumber with it.
   static constexpr int kSensitiveWordsNumber = 1014;
