@@ -196,7 +196,8 @@ class ImHub : public QObject {
   int failureEntries() const { return socketFailures_.size() + sourceFailures_.size(); }
   // Queued frames a sign-in sends per "offline" frame, and the bytes of their
   // items: half the client's 4 MB frame limit. The next frame goes once the
-  // link holds less than kOfflineRefillBytes unsent, or confirms a batch.
+  // link holds less than kOfflineRefillBytes unsent (looked at again when it
+  // takes bytes or confirms a batch); they are kept apart from kMaxUnsentBytes.
   static constexpr int kOfflineBatch = 200;
   static constexpr qint64 kOfflineBatchBytes = 2 * 1024 * 1024;
   static constexpr qint64 kOfflineRefillBytes = 64 * 1024;
