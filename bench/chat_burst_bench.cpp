@@ -383,7 +383,7 @@ BurstRound runBurstRound(BurstWorld &world, int n, int peers, bool app, bool cha
     for (const BurstStall &st : stalls) fprintf(stderr, "  %s\n", qPrintable(st.describe()));
   }
   peak = std::max(peak, burstResidentMegabytes());
-  if (chatOpen) {
+  if (chatOpen && !refused()) {
     // Every shown message's receipt, once: a bounded wait after the burst.
     // The open chat is the first sender's, who sent every peers-th message.
     const int shown = (n + peers - 1) / peers;
