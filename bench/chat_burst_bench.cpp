@@ -5,6 +5,9 @@
 // conversation list. The stand-in hosts and the senders run in a process of
 // their own (bench/burst_peers), as a member's peers do: the app's process
 // does only the receiver's work and shares its allocator with nobody else.
+// That process lifts the member ledger's bounds for its run (a peer sends
+// far more than a member's 20,000 texts an hour); a burst the host refuses
+// any of ends the case with an error.
 // Args: burst size, peers, 0 = bare client / 1 = the app / 2 = the app with
 // the one peer's chat open (each shown message sends its read receipt; the
 // senders count the receipts that reach them: one per message).
@@ -147,6 +150,8 @@ class BurstWorld : public QObject {
   int peers = 0;
   quint16 wsPort = 0;
   int confirmedRound = 0;
+  int refusedRound = 0;
+  QString refusal;  // "M CODE" of the refused round
 
   explicit BurstWorld(int peerCount) : peers(peerCount) {
     Preferences::setDataDirectory(dir.filePath("prefs"));
@@ -159,7 +164,10 @@ class BurstWorld : public QObject {
       while (proc_.canReadLine()) {
         const QString line = QString::fromUtf8(proc_.readLine()).trimmed();
         if (line.startsWith(QLatin1String("confirmed "))) confirmedRound = line.mid(10).toInt();
-        else lines_.append(line);
+        else if (line.startsWith(QLatin1String("refused "))) {
+          refusedRound = line.section(QLatin1Char(' '), 1, 1).toInt();
+          refusal = line.section(QLatin1Char(' '), 2);
+        } else lines_.append(line);
       }
     });
     proc_.start(QStringLiteral(BURST_PEERS_BINARY),
@@ -346,12 +354,17 @@ BurstRound runBurstRound(BurstWorld &world, int n, int peers, bool app, bool cha
   world.burst(me, n, thisRound);
   auto confirmed = [&world, thisRound] { return world.confirmedRound == thisRound; };
   const int limitMs = qEnvironmentVariableIsSet("BURST_LIMIT_MS") ? qEnvironmentVariableIntValue("BURST_LIMIT_MS") : 600000;
-  const bool done = benchSpin([&] { return counter.received >= n && confirmed(); }, limitMs);
+  const auto refused = [&world, thisRound] { return world.refusedRound == thisRound; };
+  const bool done = benchSpin([&] { return (counter.received >= n && confirmed()) || refused(); }, limitMs) && !refused();
   const double elapsed = t.nsecsElapsed() / 1e9;
   const BurstWorld::Count after = world.count(me);
   r.hostBlocked = after.hostBlockedMs;
   r.linkDrops = counter.drops;
-  if (!done)
+  if (refused())
+    r.error = "round " + std::to_string(thisRound) + ": the host refused " +
+              world.refusal.section(QLatin1Char(' '), 0, 0).toStdString() + " of " + std::to_string(n) + " texts (" +
+              world.refusal.section(QLatin1Char(' '), 1).toStdString() + ")";
+  else if (!done)
     fprintf(stderr,
             "round %d unfinished: received %d of %d, sender replies %d, queued at the host %d, state %d, link drops %d, "
             "host blocked %.0f ms\n",
@@ -370,7 +383,7 @@ BurstRound runBurstRound(BurstWorld &world, int n, int peers, bool app, bool cha
     for (const BurstStall &st : stalls) fprintf(stderr, "  %s\n", qPrintable(st.describe()));
   }
   peak = std::max(peak, burstResidentMegabytes());
-  if (chatOpen) {
+  if (chatOpen && !refused()) {
     // Every shown message's receipt, once: a bounded wait after the burst.
     // The open chat is the first sender's, who sent every peers-th message.
     const int shown = (n + peers - 1) / peers;

@@ -1,5 +1,8 @@
 // What frames nobody should send cost: the messaging host's resident memory
-// after a run of wrong sign-ins from one socket, each naming a new account;
+// after a run of wrong sign-ins from one socket, each naming a new account
+// (the host's time to sign in set to an hour for that run: a million take
+// longer than the 10 s a connection has to sign in, after which the host
+// closes it);
 // the work of one wrong sign-in on the host's failure tables when a
 // stranger's sockets have filled them;
 // the app's CPU and memory for one message's receipt repeated by its host;
@@ -97,6 +100,7 @@ void BM_HostWrongSignIns(benchmark::State &state) {
   for (auto _ : state) {
     QTemporaryDir dir;
     Standin host(dir.path());
+    host.connectionLimits().messagingSignIn = std::chrono::hours(1);
     host.start();
     HostileSocket stranger(host.wsPort());
     const double before = hostileRssMb();
@@ -107,7 +111,13 @@ void BM_HostWrongSignIns(benchmark::State &state) {
       for (qint64 i = 0; i < kWindow && sent < n; ++i, ++sent)
         stranger.socket.sendTextMessage(hostileJson({{"op", "login"}, {"seq", double(sent)}, {"account", QStringLiteral("g%1").arg(sent)},
                                                      {"password", "x"}, {"appKey", "a#b"}, {"token", "made-up"}}));
-      benchAwait([&] { return stranger.replies >= sent; }, 120000, "the host's replies to the sign-ins sent");
+      benchAwait([&] { return stranger.replies >= sent || stranger.socket.state() != QAbstractSocket::ConnectedState; },
+                 120000, "the host's replies to the sign-ins sent");
+      if (stranger.replies < sent) break;
+    }
+    if (stranger.replies < n) {
+      state.SkipWithError("the host closed the stranger's socket before answering every sign-in");
+      break;
     }
     state.SetIterationTime(double(took.elapsed()) / 1000.0);
     state.counters["answered"] = double(stranger.replies);

@@ -532,7 +532,7 @@ BENCHMARK(BM_MomentsPageAfterResize)
     ->Arg(kMomentsLarge)
     ->Iterations(benchIterations(10))
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MomentsPagingReply)->Arg(100)->Arg(kMomentsLarge)->Unit(benchmark::kMillisecond)->Iterations(benchSmoke() ? 2 : 20);
+BENCHMARK(BM_MomentsPagingReply)->Arg(100)->Arg(kMomentsLarge)->Unit(benchmark::kMillisecond)->Iterations(benchSmoke() || benchOnce() ? 2 : 20);
 
 int main(int argc, char **argv) {
   // The sizes' repetitions interleaved unless the command line says otherwise.

@@ -8,10 +8,16 @@
 //   burst TO N ROUND        confirmed ROUND           N texts shared out over the senders,
 //                                                     answered when all are stored and TO
 //                                                     has acknowledged all (none queued)
+//                           refused ROUND M CODE      or, once all are answered, when the
+//                                                     host refused M of them (the first's code)
 //   count TO                count REPLIES QUEUED RECEIPTS HOST_BLOCKED_MS
 //                                                     (the longest the hosts' thread went
 //                                                     unturned since the last burst began)
 // End of input ends it.
+//
+// The hosts run with the member ledger's bounds lifted (BenchHostBounds.h):
+// one peer sends a run's hundreds of thousands of texts within the hour,
+// where a member may store 20,000 a window.
 //
 // Where it runs (BURST_HOST_CORES, as the benchmark passes it on): by default
 // on the cores it was not started on (`taskset -c 0,1` leaves it the others),
@@ -36,6 +42,7 @@
 #include <string>
 #include <thread>
 
+#include "BenchHostBounds.h"
 #include "BenchLoopGaps.h"
 #include "BuildConfig.h"
 #include "ImHub.h"
@@ -71,9 +78,11 @@ void answer(const QString &line) {
 
 class Senders : public QObject {
  public:
-  std::atomic<int> replies{0};
+  std::atomic<int> replies{0};  // ok
+  std::atomic<int> refused{0};
   std::atomic<int> ready{0};
   std::atomic<int> receipts{0};
+  QString refusal;  // the first refusal's code, set before `refused` counts it
 
   void connectAll(quint16 wsPort, const QList<QPair<QString, QString>> &accounts) {
     for (const auto &[account, token] : accounts) {
@@ -99,7 +108,12 @@ class Senders : public QObject {
         }
         if (o.value("op").toString() != QLatin1String("reply")) return;
         if (loginSeq_.value(s) == o.value("seq").toInteger()) ++ready;
-        else if (o.value("seq").toInteger() > loginSeq_.value(s)) ++replies;
+        else if (o.value("seq").toInteger() <= loginSeq_.value(s)) return;
+        else if (o.value("ok").toBool()) ++replies;
+        else {
+          if (refused == 0) refusal = o.value("code").toString();
+          ++refused;
+        }
       });
       s->open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(wsPort)));
     }
@@ -140,6 +154,7 @@ int main(int argc, char **argv) {
   QTemporaryDir ownDir;
   if (dataDir.isEmpty()) dataDir = ownDir.path();
 
+  benchLiftLedgerBounds();
   Standin host(dataDir);
   if (!host.start()) {
     std::fprintf(stderr, "burst peers: the hosts did not start\n");
@@ -172,6 +187,10 @@ int main(int argc, char **argv) {
   QTimer confirm;
   confirm.setInterval(5);
   QObject::connect(&confirm, &QTimer::timeout, [&] {
+    if (const int refused = senders->refused; refused > 0 && senders->replies + refused >= burstN) {
+      confirm.stop();
+      return answer(QStringLiteral("refused %1 %2 %3").arg(burstRound).arg(refused).arg(senders->refusal));
+    }
     if (senders->replies < burstN || host.hub().hubStore().queuedCount(burstTo) != 0) return;
     confirm.stop();
     answer(QStringLiteral("confirmed %1").arg(burstRound));
@@ -190,6 +209,7 @@ int main(int argc, char **argv) {
       burstN = w[2].toInt();
       burstRound = w[3].toInt();
       senders->replies = 0;
+      senders->refused = 0;
       senders->receipts = 0;
       hostTurns.reset();
       QMetaObject::invokeMethod(senders, [senders, to = burstTo, n = burstN, round = burstRound] {

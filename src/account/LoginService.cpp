@@ -101,6 +101,7 @@ void LoginService::signInToMessaging(const QString &account, bool registerFirst,
 QString LoginService::messagingFailureText(const ImError &error, const QString &plain) {
   switch (error.code()) {
     case ImError::TooManyAttempts:
+    case ImError::HostBusy:
     case ImError::Unauthorized: return QStringLiteral("登录失败：") + error.description();
     default: return plain;
   }

@@ -49,7 +49,7 @@ class LoginService {
   static void signInToMessaging(const QString &account, bool registerFirst, ImChatService::LoginCompletion completion);
   // The alert of a failed messaging sign-in: the screen's own text, or where
   // the host said why (too many wrong sign-ins from this device, a session no
-  // longer valid) "登录失败：" with the reason.
+  // longer valid, a host holding all the links it can) "登录失败：" with the reason.
   static QString messagingFailureText(const ImError &error, const QString &plain);
 
  private:

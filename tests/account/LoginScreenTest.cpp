@@ -19,6 +19,7 @@
 #include "Clock.h"
 #include "FindPassWordViewController.h"
 #include "HostConfig.h"
+#include "ImAccountBook.h"
 #include "ImHub.h"
 #include "../platform/sdk/ImRawPeer.h"
 #include "ImChatService.h"
@@ -624,6 +625,33 @@ TEST_F(LoginScreenTest, AMessagingRefusalShowsTheHostsReason) {
     EXPECT_EQ(root->presentedViewController(), login.data());
     EXPECT_EQ(logins, 0);
   }
+}
+
+// Its own stand-in, whose messaging port holds two links from a block.
+class LoginScreenAtAFullPortTest : public LoginScreenTest {};
+
+// Two other accounts' signed-in links hold all the places of the member's
+// block: the host cannot take his sign-in now, and the login screen says the
+// host is busy. Before, the host closed his link without a word and the
+// screen said only "登录失败", as for a network gone.
+TEST_F(LoginScreenAtAFullPortTest, ASignInTheHostCannotHoldNowSaysTheHostIsBusy) {
+  ImHubGate::Bounds bounds;
+  bounds.total = 8;
+  bounds.perBlock = 2;
+  standin->hub().setConnectionBounds(bounds);
+  std::vector<std::unique_ptr<RawPeer>> holders;
+  for (const QString &account : {QStringLiteral("9100431"), QStringLiteral("9100432")}) {
+    ASSERT_EQ(standin->accounts().registerAccount(account, kImPw), ImAccountBook::Result::Ok);
+    holders.push_back(std::make_unique<RawPeer>(standin->wsPort()));
+    ASSERT_TRUE(holders.back()->login(account, kImPw, imseed::mintToken(*standin, account)).value("ok").toBool());
+  }
+  scriptCodedReply(QVariantMap{{"cruID", kMember}, {"sName", "赵敏"}, {"isOver", 1}});
+  openLoginScreen();
+  typeAndTap(kLoginScreenPhone, kLoginScreenPassword);
+  ASSERT_TRUE(TestSupport::waitUntil([&] { return !ShownAlerts::messages().isEmpty(); }, 10000)) << "the alert";
+  EXPECT_EQ(ShownAlerts::messages(), QStringList{QStringLiteral("登录失败：服务器繁忙，请稍后再试")});
+  EXPECT_EQ(root->presentedViewController(), login.data());
+  EXPECT_EQ(logins, 0);
 }
 
 // Its own stand-in: a stranger's guesses in the member's name, then the member.

@@ -215,7 +215,7 @@ TEST_F(ImHubConnections, IdleConnectionsInAMembersBlockGiveWayToHisSignIn) {
 // script's accounts, one quiet link each from blocks of their own, filling
 // the bound in all; 20 more of its accounts sign in from further blocks, then
 // go on signing in again as each is refused. Every sign-in of theirs is
-// closed without a word and closes no other link: the members' links stay
+// refused (`hostBusy`, above) and closes no other link: the members' links stay
 // open and answered, and so do the script's first links; 张伟 of the
 // members' block signs in again 5 of 5, each time on a new link that takes
 // the place of his last. Both with the members' block below its own bound
@@ -291,6 +291,59 @@ TEST_F(ImHubConnections, AtTheBoundInAllNoSignInClosesAMembersLink) {
     EXPECT_EQ(again.counts().signedIn, 0u) << "sign-ins beyond the bound in all";
     EXPECT_TRUE(QTest::qWaitFor([&] { return host->hub().heldConnections() == size_t(kTotal); }, 30000))
         << "held " << host->hub().heldConnections();
+  }
+}
+
+// A first sign-in that finds a bound held wholly by other accounts' signed-in
+// links, in all or in its own block, has nobody to give way for it: it is
+// answered `hostBusy` and closed with the host's busy code, so the app can
+// say why, and the links held stay answered. Before, it was closed at once
+// without a word, as if the network had dropped it.
+TEST_F(ImHubConnections, AFirstSignInAtAFullBoundHearsTheHostIsBusy) {
+  struct Case {
+    const char *bound;
+    std::vector<std::string> held;  // signed-in links, each of an account of its own
+  };
+  const Case cases[] = {
+      {"in all, over four other blocks",
+       {"127.0.1.2", "127.0.1.3", "127.0.2.2", "127.0.2.3", "127.0.3.2", "127.0.3.3", "127.0.4.2", "127.0.4.3"}},
+      {"of its own block", {"127.0.0.2", "127.0.0.3", "127.0.1.2"}},
+  };
+  std::vector<std::pair<std::string, std::string>> accounts;  // account, token
+  for (int i = 0; i < 8; ++i) {
+    const QString id = QString::number(900400 + i);
+    accounts.emplace_back(id.toStdString(), madeAccount(id));
+  }
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.bound);
+    for (int fd : opened) ::close(fd);
+    opened.clear();
+    StandinLimits limits;
+    limits.messagingConnections = 8;
+    limits.messagingConnectionsPerBlock = 2;
+    restart(limits);
+    clientsOffThread([&] {
+      std::vector<int> held;
+      for (size_t i = 0; i < c.held.size(); ++i) {
+        const int fd = open(c.held[i].c_str());
+        ASSERT_TRUE(fd >= 0 && hostprobe::handshake(fd) && hostprobe::signIn(fd, accounts[i].first, accounts[i].second))
+            << c.held[i];
+        held.push_back(fd);
+      }
+      // 张伟 holds no link: a phone back after its link was closed.
+      const int zhang = open("127.0.0.1");
+      ASSERT_TRUE(zhang >= 0 && hostprobe::handshake(zhang)) << "it waits apart for its sign-in";
+      const std::string login = R"({"op":"login","seq":1,"account":")" + std::string(kZhang) + R"(","password":")" +
+                                BuildConfig::kImPassword + R"(","appKey":")" + BuildConfig::kImAppKey +
+                                R"(","token":")" + zhangToken + R"("})";
+      ASSERT_TRUE(hostprobe::sendText(zhang, login));
+      const QJsonObject reply = imHubReplyTo(zhang, 1);
+      EXPECT_FALSE(reply.value("ok").toBool(true));
+      EXPECT_EQ(reply.value("code").toString(), "hostBusy");
+      EXPECT_EQ(imHubCloseCode(zhang), ImHub::kHostBusyCloseCode);
+      for (size_t i = 0; i < held.size(); ++i) EXPECT_TRUE(imHubPings(held[i], 2)) << c.held[i];
+    });
+    EXPECT_EQ(host->hub().heldConnections(), c.held.size());
   }
 }
 

@@ -257,12 +257,15 @@ void ImHub::doLogin(QWebSocket *socket, const QJsonObject &frame) {
   // one it takes, before the gate looks for room.
   kick(account);
   // One waiting apart, beyond the bounds, gets in only where room is made;
-  // else it goes as a refused connection does, without a word.
+  // else it hears why and goes (the gate has forgotten it already).
   std::vector<quint64> evicted;
   const quint64 connection = connectionOf(socket);
   const bool in = gate_.signedIn(connection, &evicted);
   for (quint64 gone : evicted) closeConnection(gone);
-  if (!in) return closeConnection(connection);
+  if (!in) {
+    fail(socket, seq, "hostBusy");
+    return closeSignedIn(socket, QWebSocketProtocol::CloseCode(kHostBusyCloseCode), QStringLiteral("host busy"));
+  }
   setAccount(socket, account);
   // The link lasts no longer than the session it signed in with.
   holdSession(socket, sessionKey);

@@ -91,6 +91,10 @@ class ImHub : public QObject {
   // at once, with the session it holds now, and hears `badToken` when its
   // member's session is over.
   static constexpr int kSessionEndedCloseCode = 4001;
+  // A first sign-in that finds the port's bound held wholly by signed-in
+  // links (nobody may give way for it): answered `hostBusy` and closed with
+  // this code, so the app can say the host is busy rather than unreachable.
+  static constexpr int kHostBusyCloseCode = 4002;
 
   // Each robot sends its menu once to every account at its first sign-in, so
   // that every member has the robot's conversation (the stand-in program
@@ -201,7 +205,8 @@ class ImHub : public QObject {
   int failureEntries() const { return socketFailures_.size() + sourceFailures_.size(); }
   // Queued frames a sign-in sends per "offline" frame, and the bytes of their
   // items: half the client's 4 MB frame limit. The next frame goes once the
-  // link holds less than kOfflineRefillBytes unsent, or confirms a batch.
+  // link holds less than kOfflineRefillBytes unsent (looked at again when it
+  // takes bytes or confirms a batch); they are kept apart from kMaxUnsentBytes.
   static constexpr int kOfflineBatch = 200;
   static constexpr qint64 kOfflineBatchBytes = 2 * 1024 * 1024;
   static constexpr qint64 kOfflineRefillBytes = 64 * 1024;

@@ -30,9 +30,11 @@ std::optional<ImGroupList> readGroups(const QJsonObject &reply) {
   return groups;
 }
 bool validPassword(const QString &p) { return !p.isEmpty() && p.size() <= 128; }
-bool isTransportError(const ImError &e) {
+// What passes by itself: the link, or a host holding all the links it can.
+// A saved sign-in refused so is tried again later, as an unreachable one is.
+bool isPassingFailure(const ImError &e) {
   return e.code() == ImError::ConnectionLost || e.code() == ImError::Timeout ||
-         e.code() == ImError::ServerNotReachable;
+         e.code() == ImError::ServerNotReachable || e.code() == ImError::HostBusy;
 }
 
 }  // namespace
@@ -445,7 +447,7 @@ void ImChatService::attemptReconnect(LoginCompletion first) {
     sendLogin(currentLogin().value(QStringLiteral("username")).toString(), password_,
               [this, told, tell, unreachable, ended](const QJsonObject &reply, const ImError &e) {
                 if (ended()) return;
-                if (isTransportError(e)) {
+                if (isPassingFailure(e)) {
                   transport_->close();
                   return unreachable();
                 }
@@ -520,7 +522,7 @@ void ImChatService::startAutoLogin() {
   const QString password = SecureStore::secret(key("password"));
   if (account.isEmpty() || password.isEmpty()) return;
   signInKeepingTrying(account, password, [this](const QVariantMap &, const ImError &e) {
-    if (e.isError() && !isTransportError(e) && e.code() != ImError::AlreadyLoggedIn) forgetCredentials();
+    if (e.isError() && !isPassingFailure(e) && e.code() != ImError::AlreadyLoggedIn) forgetCredentials();
   });
 }
 

@@ -36,6 +36,7 @@ ImError ImError::make(Code code) {
     case MessageDeleted: e.description_ = QStringLiteral("消息已删除"); break;
     case OverQuota: e.description_ = QStringLiteral("您存放的内容已达上限，请稍后再试"); break;
     case TooManyGroups: e.description_ = QStringLiteral("最多只能创建100个群"); break;
+    case HostBusy: e.description_ = QStringLiteral("服务器繁忙，请稍后再试"); break;
   }
   return e;
 }
@@ -64,5 +65,6 @@ ImError ImError::fromServerCode(const QString &c) {
   if (c == QLatin1String("isOwner")) return make(OwnerCannotLeave);
   if (c == QLatin1String("overQuota")) return make(OverQuota);
   if (c == QLatin1String("tooManyGroups")) return make(TooManyGroups);
+  if (c == QLatin1String("hostBusy")) return make(HostBusy);
   return make(Refused);
 }

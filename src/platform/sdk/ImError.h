@@ -36,6 +36,7 @@ class ImError {
     MessageDeleted,    // deleted by the member before its frame went
     OverQuota,         // the member stored more than the host keeps for him for now
     TooManyGroups,     // the member owns as many groups as the host lets one own
+    HostBusy,          // the host holds all the links it can; a sign-in may pass later
   };
   // Number of a sensitive-word refusal; screens compare errorNumber with it.
   static constexpr int kSensitiveWordsNumber = 1014;

@@ -10,6 +10,8 @@
 #include "ImChatService.h"
 #include "ImChatTexts.h"
 #include "ImClient.h"
+#include "ImHub.h"
+#include "ImRawPeer.h"
 #include "ImRelayedHost.h"
 #include "ImSeedSession.h"
 #include "ImTransport.h"
@@ -145,7 +147,7 @@ TEST_F(ImLinkTest, AutomaticSignInKeepsTryingUntilTheHostAnswers) {
 }
 
 // The host's refusal of a first sign-in is final; only a host that cannot be
-// reached is tried again.
+// reached, or one that holds all the links it can ("hostBusy"), is tried again.
 struct FirstSignInCase {
   const char *name;
   QString account;
@@ -153,6 +155,8 @@ struct FirstSignInCase {
   bool hostAnswers;
   ImError::Code expected;
   ImChatService::State state;
+  // The port's one place held by 李娜's signed-in link.
+  bool portFull = false;
 };
 
 class ImFirstSignInTest : public ImLinkTest, public ::testing::WithParamInterface<FirstSignInCase> {};
@@ -160,6 +164,17 @@ class ImFirstSignInTest : public ImLinkTest, public ::testing::WithParamInterfac
 TEST_P(ImFirstSignInTest, OnlyAnUnreachableHostIsTriedAgain) {
   const FirstSignInCase &c = GetParam();
   if (c.hostAnswers) ASSERT_TRUE(relay->open());
+  std::unique_ptr<RawPeer> holder;
+  if (c.portFull) {
+    ImHubGate::Bounds one;
+    one.total = 1;
+    one.perBlock = 1;
+    host->hub().setConnectionBounds(one);
+    holder = std::make_unique<RawPeer>(host->wsPort());
+    ASSERT_TRUE(holder->login(imseed::kLi.cruID, kPassword, imseed::apiToken(host->httpPort(), imseed::kLi))
+                    .value("ok")
+                    .toBool());
+  }
   zhang = makeClient("devA", imseed::kZhang, true);
   zhang->chatService().attachListener(&zhangLog);
   EXPECT_EQ(signIn(*zhang, c.account, true, c.password).code(), c.expected);
@@ -178,6 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FirstSignInCase{"connects", "100231", kPassword, true, ImError::None, ImChatService::State::LoggedIn},
         FirstSignInCase{"unreachable", "100231", kPassword, false, ImError::None, ImChatService::State::Reconnecting},
+        FirstSignInCase{"hostBusy", "100231", kPassword, true, ImError::None, ImChatService::State::Reconnecting, true},
         FirstSignInCase{"wrongPassword", "100231", "not-the-password", true, ImError::WrongPassword,
                         ImChatService::State::LoggedOut},
         FirstSignInCase{"someoneElsesAccount", "1002417", kPassword, true, ImError::Unauthorized,
