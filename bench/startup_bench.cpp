@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchKit.h"
+#include "BuiltProgram.h"
 #include "BenchSmoke.h"
 
 #include <QCoreApplication>
@@ -47,7 +48,7 @@ Run startOnce(const QString &home) {
   app.setStandardErrorFile(QProcess::nullDevice());
   QElapsedTimer clock;
   clock.start();
-  const QString binary = qEnvironmentVariable("STARTUP_BENCH_BINARY", QStringLiteral(APP_BINARY));
+  const QString binary = qEnvironmentVariable("STARTUP_BENCH_BINARY", builtProgram(APP_BINARY));
   app.start(binary, {});
   Run run;
   QByteArray line;

@@ -20,6 +20,3 @@ bool waitUntil(const std::function<bool()> &pred, int timeoutMs) {
 
 void pauseThenCheckNothing(int ms) { QTest::qWait(ms); }
 }  // namespace TestSupport
-
-// Named by the build: __FILE__ is relative to the source root there.
-QString TestSupport::sourceRoot() { return QString::fromUtf8(APP_SOURCE_ROOT); }
