@@ -12,8 +12,8 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchKit.h"
-#include "BuiltProgram.h"
 #include "BenchSmoke.h"
+#include "BuiltProgram.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

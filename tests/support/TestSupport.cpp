@@ -5,6 +5,9 @@
 #include <QTest>
 #include <QThread>
 
+// This clone's source folder (SourceRoot.cpp).
+extern const char kAppSourceRoot[];
+
 namespace TestSupport {
 bool waitUntil(const std::function<bool()> &pred, int timeoutMs) {
   QElapsedTimer t;
@@ -19,4 +22,6 @@ bool waitUntil(const std::function<bool()> &pred, int timeoutMs) {
 }
 
 void pauseThenCheckNothing(int ms) { QTest::qWait(ms); }
+
+QString sourceRoot() { return QString::fromUtf8(kAppSourceRoot); }
 }  // namespace TestSupport
