@@ -32,6 +32,7 @@
 
 #include "BenchKit.h"
 #include "BuildConfig.h"
+#include "BuiltProgram.h"
 #include "ChatListViewController.h"
 #include "ChatViewController.h"
 #include "ChatSendHelper.h"
@@ -170,7 +171,7 @@ class BurstWorld : public QObject {
         } else lines_.append(line);
       }
     });
-    proc_.start(QStringLiteral(BURST_PEERS_BINARY),
+    proc_.start(builtProgram(BURST_PEERS_BINARY),
                 {QStringLiteral("--peers"), QString::number(peers), QStringLiteral("--data"), dir.filePath("standin")});
     const QStringList ready = awaitLine(QStringLiteral("ready"), 120000).split(QLatin1Char(' '));
     if (ready.size() != 3) qFatal("the burst's peers did not start");

@@ -13,6 +13,7 @@
 
 #include "BenchKit.h"
 #include "BenchSmoke.h"
+#include "BuiltProgram.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -47,7 +48,7 @@ Run startOnce(const QString &home) {
   app.setStandardErrorFile(QProcess::nullDevice());
   QElapsedTimer clock;
   clock.start();
-  const QString binary = qEnvironmentVariable("STARTUP_BENCH_BINARY", QStringLiteral(APP_BINARY));
+  const QString binary = qEnvironmentVariable("STARTUP_BENCH_BINARY", builtProgram(APP_BINARY));
   app.start(binary, {});
   Run run;
   QByteArray line;

@@ -8,6 +8,8 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
+#include "BuiltProgram.h"
+
 namespace {
 
 // The shared objects mapped by the running process pid.
@@ -38,7 +40,7 @@ TEST(ProgramLibraries, AStartLoadsNoFfmpegOpensslWebEngineNorMultimedia) {
   QProcess app;
   app.setProcessEnvironment(env);
   app.setStandardErrorFile(QProcess::nullDevice());
-  app.start(QStringLiteral(APP_BINARY), {});
+  app.start(builtProgram(APP_BINARY), {});
   ASSERT_TRUE(app.waitForStarted(10000));
   QByteArray out;
   while (!out.contains("startup ") && app.waitForReadyRead(30000)) out += app.readAllStandardOutput();

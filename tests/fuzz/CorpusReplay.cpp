@@ -8,12 +8,14 @@
 #include <QFileInfo>
 #include <cstdint>
 
+#include "TestSupport.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
 
 TEST(FuzzCorpus, EveryCorpusInputRunsCleanly) {
-  const QDir corpus(QStringLiteral(FUZZ_CORPUS_DIR));
+  const QDir corpus(TestSupport::sourceRoot() + QStringLiteral("/" FUZZ_CORPUS_DIR));
   const QFileInfoList files = corpus.entryInfoList(QDir::Files, QDir::Name);
-  ASSERT_FALSE(files.isEmpty()) << "no corpus in " << FUZZ_CORPUS_DIR;
+  ASSERT_FALSE(files.isEmpty()) << "no corpus in " << corpus.path().toStdString();
   for (const QFileInfo &file : files) {
     SCOPED_TRACE(file.fileName().toStdString());
     QFile f(file.filePath());

@@ -5,6 +5,9 @@
 #include <QTest>
 #include <QThread>
 
+// This clone's source folder (SourceRoot.cpp).
+extern const char kAppSourceRoot[];
+
 namespace TestSupport {
 bool waitUntil(const std::function<bool()> &pred, int timeoutMs) {
   QElapsedTimer t;
@@ -19,7 +22,6 @@ bool waitUntil(const std::function<bool()> &pred, int timeoutMs) {
 }
 
 void pauseThenCheckNothing(int ms) { QTest::qWait(ms); }
-}  // namespace TestSupport
 
-// Named by the build: __FILE__ is relative to the source root there.
-QString TestSupport::sourceRoot() { return QString::fromUtf8(APP_SOURCE_ROOT); }
+QString sourceRoot() { return QString::fromUtf8(kAppSourceRoot); }
+}  // namespace TestSupport

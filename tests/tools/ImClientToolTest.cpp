@@ -1,6 +1,7 @@
 // tools/imclient against a running stand-in: it signs in as a seed member,
 // prints what arrives as JSON lines and sends what it is told on its input.
 #include "BuildConfig.h"
+#include "BuiltProgram.h"
 #include "ImCallListener.h"
 #include "ImCallService.h"
 #include "ImVideoView.h"
@@ -39,7 +40,7 @@ TEST(ImClientTool, ExchangesMessagesWithAnotherClientThroughTheHosts) {
   QObject::connect(&tool, &QProcess::readyReadStandardOutput, [&] {
     while (tool.canReadLine()) lines << QJsonDocument::fromJson(tool.readLine()).object();
   });
-  tool.start(IMCLIENT_PATH, {"--data", toolData.path(), "--phone", imseed::kLi.phone, "--password", imseed::kLi.password,
+  tool.start(builtProgram(IMCLIENT_PATH), {"--data", toolData.path(), "--phone", imseed::kLi.phone, "--password", imseed::kLi.password,
                              "--account", imseed::kLi.cruID, "--api", QStringLiteral("http://127.0.0.1:%1/").arg(host.httpPort()),
                              "--im", QStringLiteral("ws://127.0.0.1:%1/").arg(host.wsPort())});
   auto seen = [&](const QString &event, const QString &key = {}, const QString &value = {}) {
@@ -119,7 +120,7 @@ TEST(ImClientTool, TakesCallsAsToldAndSendsToneAndTestFrames) {
   QObject::connect(&tool, &QProcess::readyReadStandardOutput, [&] {
     while (tool.canReadLine()) lines << QJsonDocument::fromJson(tool.readLine()).object();
   });
-  tool.start(IMCLIENT_PATH, {"--data", toolData.path(), "--phone", imseed::kLi.phone, "--password", imseed::kLi.password,
+  tool.start(builtProgram(IMCLIENT_PATH), {"--data", toolData.path(), "--phone", imseed::kLi.phone, "--password", imseed::kLi.password,
                              "--account", imseed::kLi.cruID, "--api", QStringLiteral("http://127.0.0.1:%1/").arg(host.httpPort()),
                              "--im", QStringLiteral("ws://127.0.0.1:%1/").arg(host.wsPort()), "--calls", "reject",
                              "--answer-after", "0.2"});

@@ -1,6 +1,7 @@
 // tools/imclient has no GUI side of Qt: a video it sends that a decoder can
 // read goes out without a thumbnail (making one needs the GUI side), and the
 // tool neither crashes nor hangs.
+#include "BuiltProgram.h"
 #include "ImSeedSession.h"
 #include "Standin.h"
 #include "TestVideos.h"
@@ -26,7 +27,7 @@ TEST(ImClientVideo, ADecodableVideoGoesOutWithoutAThumbnail) {
   QObject::connect(&tool, &QProcess::readyReadStandardOutput, [&] {
     while (tool.canReadLine()) lines << QJsonDocument::fromJson(tool.readLine()).object();
   });
-  tool.start(IMCLIENT_PATH, {"--data", toolData.path(), "--phone", imseed::kLi.phone, "--password", imseed::kLi.password,
+  tool.start(builtProgram(IMCLIENT_PATH), {"--data", toolData.path(), "--phone", imseed::kLi.phone, "--password", imseed::kLi.password,
                              "--account", imseed::kLi.cruID, "--api", QStringLiteral("http://127.0.0.1:%1/").arg(host.httpPort()),
                              "--im", QStringLiteral("ws://127.0.0.1:%1/").arg(host.wsPort())});
   auto sent = [&]() -> QJsonObject {

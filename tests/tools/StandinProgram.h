@@ -10,6 +10,8 @@
 #include <functional>
 #include <thread>
 
+#include "BuiltProgram.h"
+
 class StandinProgram {
  public:
   ~StandinProgram() {
@@ -25,7 +27,7 @@ class StandinProgram {
     process_.setStandardOutputFile(logFile);
     process_.setStandardErrorFile(logFile);
     if (limit) process_.setChildProcessModifier(limit);
-    process_.start(QStringLiteral(STANDIN_PATH), {"--data", dataDir, "--http-port", "0", "--ws-port", "0"});
+    process_.start(builtProgram(STANDIN_PATH), {"--data", dataDir, "--http-port", "0", "--ws-port", "0"});
     if (!process_.waitForStarted(30000)) return false;
     static const QRegularExpression started(
         QStringLiteral("http://127\\.0\\.0\\.1:(\\d+)/\\s+ws://127\\.0\\.0\\.1:(\\d+)/"));

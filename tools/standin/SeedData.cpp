@@ -12,6 +12,11 @@
 #include <QJsonDocument>
 #include <cstdio>
 
+// This clone's fixture folder (SeedFixtureDir.cpp).
+extern const char kStandinFixtureDir[];
+
+QString SeedData::sourceFixtureDir() { return QString::fromUtf8(kStandinFixtureDir); }
+
 QString SeedData::fixtureDir() {
   const QByteArray env = qgetenv("STANDIN_FIXTURES");
   if (!env.isEmpty()) return QString::fromLocal8Bit(env);

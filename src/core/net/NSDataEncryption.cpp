@@ -7,6 +7,9 @@
 
 #include "Log.h"
 
+// Where the build put the module (CryptoModulePath.cpp).
+extern const char kCryptoModuleBuilt[];
+
 namespace {
 
 // 16 bytes of the text's UTF-8, zero-filled when shorter.
@@ -28,7 +31,7 @@ CreditCircleAes loadCipher() {
     const QString name = QStringLiteral("libcreditcircle_crypto.so");
     QStringList places;
     if (QCoreApplication::instance()) places << QDir(QCoreApplication::applicationDirPath()).filePath(name);
-    places << QString::fromUtf8(CREDITCIRCLE_CRYPTO_MODULE);
+    places << QString::fromUtf8(kCryptoModuleBuilt);
     for (const QString &path : places) {
       QLibrary module(path);
       if (!module.load()) continue;

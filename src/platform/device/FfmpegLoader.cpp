@@ -6,6 +6,9 @@
 #include "FfmpegModule.h"
 #include "Log.h"
 
+// Where the build put the module (DeviceModulePaths.cpp).
+extern const char kFfmpegModuleBuilt[];
+
 namespace FfmpegModule {
 
 namespace {
@@ -18,7 +21,7 @@ const Functions *functions() {
     const QString name = QStringLiteral("libcreditcircle_ffmpeg.so");
     QStringList places;
     if (QCoreApplication::instance()) places << QDir(QCoreApplication::applicationDirPath()).filePath(name);
-    places << QString::fromUtf8(CREDITCIRCLE_FFMPEG_MODULE);
+    places << QString::fromUtf8(kFfmpegModuleBuilt);
     for (const QString &path : places) {
       QLibrary module(path);
       if (!module.load()) continue;

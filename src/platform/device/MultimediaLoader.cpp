@@ -6,6 +6,9 @@
 #include "Log.h"
 #include "MultimediaModule.h"
 
+// Where the build put the module (DeviceModulePaths.cpp).
+extern const char kMultimediaModuleBuilt[];
+
 namespace MultimediaModule {
 
 namespace {
@@ -18,7 +21,7 @@ const Functions *functions() {
     const QString name = QStringLiteral("libcreditcircle_multimedia.so");
     QStringList places;
     if (QCoreApplication::instance()) places << QDir(QCoreApplication::applicationDirPath()).filePath(name);
-    places << QString::fromUtf8(CREDITCIRCLE_MULTIMEDIA_MODULE);
+    places << QString::fromUtf8(kMultimediaModuleBuilt);
     for (const QString &path : places) {
       QLibrary module(path);
       if (!module.load()) continue;

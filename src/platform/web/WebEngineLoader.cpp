@@ -13,6 +13,9 @@
 // Qt::AA_ShareOpenGLContexts.
 Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext *context);
 
+// Where the build put the module (WebEngineModulePath.cpp).
+extern const char kWebEngineModuleBuilt[];
+
 namespace ui {
 
 namespace {
@@ -34,7 +37,7 @@ CreditCircleWebEngineFactory loadWebEngineFactory() {
     const QString name = QStringLiteral("libcreditcircle_webengine.so");
     QStringList places;
     if (QCoreApplication::instance()) places << QDir(QCoreApplication::applicationDirPath()).filePath(name);
-    places << QString::fromUtf8(CREDITCIRCLE_WEBENGINE_MODULE);
+    places << QString::fromUtf8(kWebEngineModuleBuilt);
     for (const QString &path : places) {
       QLibrary module(path);
       if (!module.load()) continue;

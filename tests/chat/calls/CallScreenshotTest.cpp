@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QProcess>
 
+#include "BuiltProgram.h"
 #include "CameraPicker.h"
 #include "ImVideoView.h"
 #include "Screenshots.h"
@@ -26,7 +27,7 @@ class CallShots : public CallScreenSuite {
     QObject::connect(&tool, &QProcess::readyReadStandardOutput, [this] {
       while (tool.canReadLine()) lines << QJsonDocument::fromJson(tool.readLine()).object();
     });
-    tool.start(IMCLIENT_PATH, {"--data", toolData.path(), "--phone", imseed::kLi.phone, "--password", imseed::kLi.password,
+    tool.start(builtProgram(IMCLIENT_PATH), {"--data", toolData.path(), "--phone", imseed::kLi.phone, "--password", imseed::kLi.password,
                                "--account", imseed::kLi.cruID, "--api",
                                QStringLiteral("http://127.0.0.1:%1/").arg(standin->httpPort()), "--im",
                                QStringLiteral("ws://127.0.0.1:%1/").arg(standin->wsPort()), "--calls", "silent"});

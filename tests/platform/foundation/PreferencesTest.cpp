@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include "BuiltProgram.h"
 #include "DamagedStores.h"
 #include "Preferences.h"
 #include "Value.h"
@@ -55,7 +56,7 @@ TEST_F(PreferencesTest, RemoveAndMissingReads) {
 
 TEST_F(PreferencesTest, KilledWriterLosesNothing) {
   QProcess child;
-  child.start(PREFS_WRITER_PATH, {dir.path(), "afterKill", "written-before-kill"});
+  child.start(builtProgram(PREFS_WRITER_PATH), {dir.path(), "afterKill", "written-before-kill"});
   ASSERT_TRUE(child.waitForFinished(20000));
   EXPECT_EQ(child.exitStatus(), QProcess::CrashExit) << "the writer kills itself right after the write";
   Preferences::setDataDirectory(dir.path());

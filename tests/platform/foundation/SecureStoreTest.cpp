@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <sys/stat.h>
 
+#include "BuiltProgram.h"
 #include "DamagedStores.h"
 #include "Preferences.h"
 #include "SecureStore.h"
@@ -60,7 +61,7 @@ QStringList secureStoreRun(const QString &home, const QString &dataDir, const QL
   int i = 0;
   QProcess p;
   QProcessEnvironment env = secureStoreEnvironment(home);
-  env.insert("CHILD", SECURE_STORE_CHILD_PATH);
+  env.insert("CHILD", builtProgram(SECURE_STORE_CHILD_PATH));
   env.insert("DATA", dataDir);
   for (const SecureStoreCall &c : calls) {
     if (c.args.value(0).startsWith('!')) {  // a shell line of the test's own

@@ -1,6 +1,7 @@
 // The local chat store on its own: paging, read marks, deletes, conversation
 // removal, one live object per id, sends cut short by the end of a process,
 // and the messages of one kind (also in a store written before kinds were kept).
+#include "BuiltProgram.h"
 #include "ImChatStore.h"
 #include <QDeadlineTimer>
 #include <QDir>
@@ -663,7 +664,7 @@ TEST_F(ImChatStoreTest, AnOutsideReaderOpeningAndClosingTheFileTakesNoMessage) {
   const QString file = QDir(dir.filePath("acc")).filePath("chat.sqlite");
   const auto peek = [&file] {
     QProcess p;
-    p.start(QStringLiteral(IM_KILL_CHILD_PATH), {QStringLiteral("peek"), file});
+    p.start(builtProgram(IM_KILL_CHILD_PATH), {QStringLiteral("peek"), file});
     EXPECT_TRUE(p.waitForFinished(30000));
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed().toInt();

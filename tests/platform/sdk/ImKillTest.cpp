@@ -1,6 +1,7 @@
 // Nothing lost, nothing twice: a client killed right after a send or right
 // after a receive or while it writes a picture, and the host restarted on its
 // folder mid-traffic.
+#include "BuiltProgram.h"
 #include "ImChatStore.h"
 #include "ImHub.h"
 #include "ImMessagingFixture.h"
@@ -27,7 +28,7 @@ namespace {
 // Runs the child to its end; answers the JSON lines it printed.
 QList<QJsonObject> runKillChild(const QStringList &args, bool expectKill) {
   QProcess child;
-  child.start(IM_KILL_CHILD_PATH, args);
+  child.start(builtProgram(IM_KILL_CHILD_PATH), args);
   EXPECT_TRUE(killChildFinished(child));
   EXPECT_EQ(child.exitStatus() == QProcess::CrashExit, expectKill) << child.readAllStandardError().toStdString();
   QList<QJsonObject> out;
@@ -66,7 +67,7 @@ TEST_F(ImKill, ASenderKilledRightAfterASendResendsUnderItsIdAndItArrivesOnce) {
 TEST_F(ImKill, AReceiverKilledRightAfterAReceiveHasItOnceAndTheHostNoLonger) {
   ImClient &a = signedIn(imseed::kWang);
   QProcess child;
-  child.start(IM_KILL_CHILD_PATH, childArgs("receive", imseed::kLiu, "10025839"));
+  child.start(builtProgram(IM_KILL_CHILD_PATH), childArgs("receive", imseed::kLiu, "10025839"));
   ASSERT_TRUE(waitFor([&] { return child.canReadLine(); }));
   ImMessagePtr m = sendAndWait(a, "100264", ImMessageBody::createWith(ImTextContent::create("接住")));
   ASSERT_EQ(m->sendPhase(), ImSendState::Delivered);
@@ -96,7 +97,7 @@ TEST_F(ImKill, APictureWriteKilledMidwayLeavesNoHalfFileAndNoTemporaryAfterTheNe
   QStringList caught;
   for (int attempt = 0; attempt < 6 && caught.isEmpty(); ++attempt) {
     QProcess child;
-    child.start(IM_KILL_CHILD_PATH, childArgs("pictures", imseed::kWang, "100264"));
+    child.start(builtProgram(IM_KILL_CHILD_PATH), childArgs("pictures", imseed::kWang, "100264"));
     QByteArray said;
     ASSERT_TRUE(QTest::qWaitFor([&] {
       said += child.readAllStandardOutput();

@@ -1,4 +1,5 @@
 // The transport against a hostile messaging host that answers with scripted frames.
+#include "BuiltProgram.h"
 #include "Clock.h"
 #include "ImTransport.h"
 #include <QJsonObject>
@@ -107,7 +108,7 @@ TEST(ImTransportClose, FramesSentJustBeforeTheEndReachTheHost) {
   for (int round = 0; round < 5; ++round) {
     heard = 0;
     QProcess child;
-    child.start(IM_KILL_CHILD_PATH, {"lastwords", QStringLiteral("ws://127.0.0.1:%1/").arg(server.serverPort()), "20"});
+    child.start(builtProgram(IM_KILL_CHILD_PATH), {"lastwords", QStringLiteral("ws://127.0.0.1:%1/").arg(server.serverPort()), "20"});
     ASSERT_TRUE(QTest::qWaitFor([&] { return child.state() == QProcess::NotRunning; }, 10000));
     EXPECT_EQ(child.exitCode(), 0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return heard == 20; }, 3000)) << "round " << round << ": " << heard << " of 20";
