@@ -165,7 +165,7 @@ TEST_F(FollowersNearbyTest, AFailedUnfollowPutsTheButtonBackAndRowsShowTheirBadg
   EXPECT_FALSE(zhang->attentionButton()->property("selected").toBool());
   ASSERT_TRUE(waitFor([&] { return zhang->attentionButton()->property("selected").toBool(); }));
   EXPECT_EQ(page->tableView()->numberOfRowsInSection(0), 2);
-  const TestHost::Request follow = api.requests().last();
+  const TestHost::Request follow = api.requestsTo("/API/ActioncloselyUser").last();
   EXPECT_EQ(follow.form("b_cruid"), "100231");
   EXPECT_EQ(follow.form("type"), "2");
 

@@ -1,8 +1,11 @@
 #include "TestHost.h"
+#include "NothingUnderWay.h"
 #include "TestSupport.h"
 #include "WholeBody.h"
+#include <gtest/gtest.h>
 #include <httplib.h>
 #include <QUrl>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -12,6 +15,8 @@
 namespace {
 
 QString qs(const std::string &s) { return QString::fromStdString(s); }
+
+std::atomic<int> testHostsHeld{0};
 
 QList<QPair<QString, QString>> parseForm(const QByteArray &body) {
   QList<QPair<QString, QString>> out;
@@ -81,7 +86,9 @@ struct TestHost::Impl {
       if (reply.hold) {
         const quint64 gen = releaseGeneration;
         ++held;
+        ++testHostsHeld;
         released.wait(lock, [&] { return stopping || releaseGeneration != gen; });
+        --testHostsHeld;
         --held;
       } else if (reply.delayMs > 0) {
         released.wait_for(lock, std::chrono::milliseconds(reply.delayMs), [&] { return stopping; });
@@ -174,12 +181,24 @@ QList<TestHost::Request> TestHost::requests() const {
   return d->requests;
 }
 
+QList<TestHost::Request> TestHost::requestsTo(const QString &path) const {
+  std::lock_guard<std::mutex> lock(d->mutex);
+  QList<Request> out;
+  for (const Request &r : d->requests)
+    if (r.path == path) out << r;
+  return out;
+}
+
 int TestHost::requestCount() const {
   std::lock_guard<std::mutex> lock(d->mutex);
   return int(d->requests.size());
 }
 
-void TestHost::clearRequests() {
+std::string TestHost::waitUntilLanded() { return TestSupport::waitUntilNothingUnderWay([] { return heldEverywhere(); }); }
+
+void TestHost::clearRequests(std::source_location where) {
+  const std::string late = waitUntilLanded();
+  if (!late.empty()) ADD_FAILURE_AT(where.file_name(), int(where.line())) << "before the host's requests were cleared, " << late;
   std::lock_guard<std::mutex> lock(d->mutex);
   d->requests.clear();
 }
@@ -196,6 +215,8 @@ int TestHost::heldCount() const {
   std::lock_guard<std::mutex> lock(d->mutex);
   return d->held;
 }
+
+int TestHost::heldEverywhere() { return testHostsHeld.load(); }
 
 void TestHost::release() {
   std::lock_guard<std::mutex> lock(d->mutex);
