@@ -10,6 +10,9 @@
 //   ... send to host.url("API/X") ...
 //   ASSERT_TRUE(host.waitForRequests(1));
 //   EXPECT_EQ(host.requests()[0].form("a"), "1");
+//   host.clearRequests();                            // the next step's record, once all landed
+//   ... the step ...
+//   EXPECT_EQ(host.requestsTo("/API/X").size(), 1);  // what the step asked for
 //
 // Paths are matched exactly on the decoded path (a "//API/X" request matches
 // "//API/X" only). Unscripted paths answer 404 with an empty body.
