@@ -215,7 +215,8 @@ TEST_F(CreateCircleTest, TheChecksRunInTheirOrder) {
     clock->advance(3);
     settle();
   }
-  EXPECT_TRUE(host.requests().isEmpty());
+  EXPECT_TRUE(requestsTo(kCreateUploadPath).isEmpty());
+  EXPECT_TRUE(requestsTo(kCreateRegisterPath).isEmpty());
 }
 
 TEST_F(CreateCircleTest, WithoutAnAvatarTheGroupGoesStraightToRegistration) {

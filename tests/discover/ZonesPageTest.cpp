@@ -193,7 +193,7 @@ TEST_F(SpecialZonesTest, CreditQueryShowsItsPageWithAHudWhileLoading) {
       ASSERT_TRUE(TestSupport::waitUntil([] { return ui::StatusHud::isVisible(); }, 20000));
       EXPECT_EQ(ui::StatusHud::statusText(), QStringLiteral("加载中..."));
       EXPECT_TRUE(ui::AlertView::visibleAlerts().isEmpty());
-      EXPECT_EQ(host.requests().value(0).path, "/app/home/index");
+      EXPECT_EQ(host.requestsTo("/app/home/index").size(), 1);
       host.release();
     }
     // A refused connection shows and hides the sign within one turn of the
