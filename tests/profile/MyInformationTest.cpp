@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "AvatarLookup.h"
+#include "HeldConnections.h"
 #include "MediaInfo.h"
 #include "MessageReadManager.h"
 #include "NavigationBar.h"
@@ -30,7 +31,6 @@
 #include "ShownAlerts.h"
 #include "SignViewController.h"
 #include "Value.h"
-#include "WebRequest.h"
 
 #include <QPlainTextEdit>
 
@@ -63,15 +63,6 @@ class MyInformationTest : public ProfileFormsFixture {
     int n = 0;
     for (const TestHost::Request &r : api.requests()) n += r.path == path;
     return n;
-  }
-  // Holds every connection the app's shared network manager opens to the
-  // host (Qt opens six a host at a time): the next request on it waits in
-  // the app until api.release().
-  void holdTheSharedConnections() {
-    constexpr int kConnectionsAHost = 6;
-    api.on("/API/HoldsAConnection", {.hold = true});
-    for (int i = 0; i < kConnectionsAHost; ++i) WebRequest::post(api.url("API/HoldsAConnection"), {}, {});
-    ASSERT_TRUE(api.waitForHeld(kConnectionsAHost)) << "the shared connections held";
   }
   QString rowText(int row) {
     // Asked of the data source: the lower rows may lie below the visible part.
@@ -140,7 +131,10 @@ TEST_F(MyInformationTest, ARefusedReplyKeepsTheLastRecordAndReloadsAskForWhatThe
     api.clearRequests();
     api.on("/API/GetUsersInfoByCRUID", {.body = meReplyJson(kMeRecord)});
     api.on("/api/ViewData/GetSincerityRings_All", {.body = R"({"Result":1,"Data":[{"ID":"7","Imgs":""}]})"});
-    if (lookupLate) holdTheSharedConnections();
+    if (lookupLate) {
+      TestSupport::holdSharedConnections(api);
+      ASSERT_FALSE(HasFatalFailure());
+    }
     const int lookups = AvatarLookup::requestsSent();
     openPage();
     ASSERT_TRUE(waitFor([&] { return page->signString() == "诚信为本" && page->shuoShuoArr().size() == 1; }));

@@ -6,21 +6,17 @@
 #include <QTimer>
 #include <functional>
 
+#include "HeldConnections.h"
 #include "NetTestFixture.h"
 #include "WebRequest.h"
 
 namespace {
 
-// Qt opens six connections to one host at a time; a seventh request waits in
-// the app until one of them is free.
-constexpr int kConnectionsAHost = 6;
-
 class ClearedRecordTest : public NetTest {};
 
 TEST_F(ClearedRecordTest, ARequestStillInTheAppLandsBeforeTheRecordIsCleared) {
-  host.on("/held", {.hold = true});
-  for (int i = 0; i < kConnectionsAHost; ++i) WebRequest::post(host.url("held"), {}, {});
-  ASSERT_TRUE(host.waitForHeld(kConnectionsAHost)) << "every connection held";
+  TestSupport::holdSharedConnections(host);
+  ASSERT_FALSE(HasFatalFailure());
   bool lateAnswered = false;
   WebRequest::post(host.url("late"), {}, [&](const QByteArray &, const WebResponse &, const WebError &) {
     lateAnswered = true;
