@@ -221,7 +221,7 @@ TEST_F(FacePhotoSearchTest, UploadSendsThePhotoAsPngWithTheLongTimeOutAndBlocksT
   EXPECT_TRUE(hints().contains("正在上传中..."));
   EXPECT_FALSE(page->view()->isEnabled());
   EXPECT_EQ(ApiHttpClient::sharedClient()->timeoutInterval(), 120u);
-  ASSERT_TRUE(host.waitForRequests(1));
+  ASSERT_TRUE(host.waitForHeld(1)) << "the search held";
 
   // A second tap while the request runs sends nothing.
   QTest::mouseClick(page->submite(), Qt::LeftButton);
@@ -262,7 +262,7 @@ TEST_F(FacePhotoSearchTest, TheLongTimeOutStaysOnTheSharedClientAfterTheScreenHa
                                         done = true;
                                         seen = e;
                                       });
-  ASSERT_TRUE(host.waitForRequests(2));
+  ASSERT_TRUE(host.waitForHeld(1)) << "the other request held";
   clock->advance(100);
   QCoreApplication::processEvents();
   EXPECT_FALSE(done);

@@ -120,8 +120,10 @@ TEST_F(PushRoutingTest, MemberChatFetchesTheRecordBeforeOpening) {
   EXPECT_EQ(chat->chatter(), QStringLiteral("1234"));
   EXPECT_EQ(chat->conversationType(), ChatViewController::Chat);
   EXPECT_EQ(chat->title(), QStringLiteral("张三"));
-  ASSERT_EQ(host.requestCount(), 1);
-  EXPECT_EQ(host.requests()[0].form("cruid"), QStringLiteral("1234"));
+  ASSERT_EQ(TestHost::waitUntilLanded(), "");
+  const QList<TestHost::Request> records = host.requestsTo("/API/GetUsersInfoByCRUID");
+  ASSERT_EQ(records.size(), 1);
+  EXPECT_EQ(records[0].form("cruid"), QStringLiteral("1234"));
 }
 
 TEST_F(PushRoutingTest, MemberChatWithNullNameOpensUntitledAndFailureOpensNothing) {

@@ -35,7 +35,7 @@ class CircleMembersTest : public CirclesFixture {
     page->setChatService(&chat);
     page->setNeedRefreshCircleDetailBlock([this](bool changed) {
       refreshes << changed;
-      requestsAtRefresh = host.requestCount();
+      requestsAtRefresh = int(requestsTo(kMembersPath).size());
     });
     open(page);
     EXPECT_TRUE(waitFor(kMembersPath, 1));
@@ -203,7 +203,7 @@ TEST_F(CircleMembersTest, RemovalWithAndWithoutAGroup) {
     page->buttonPressed(button(page, 1, CircleDetailViewController::kRemoveTag));
     ASSERT_TRUE(confirmation()) << c.name;
     EXPECT_EQ(confirmation()->message(), "确定删除 乙 吗?") << c.name;
-    const int before = host.requestCount();
+    const int before = int(requestsTo(kMembersPath).size());
     confirmation()->tapButton("好的");
     ASSERT_TRUE(waitFor(kMembersPath, 2)) << c.name;
     EXPECT_EQ(actions("3").first().form("cruid"), "12") << c.name;

@@ -215,7 +215,8 @@ TEST_F(CreateCircleTest, TheChecksRunInTheirOrder) {
     clock->advance(3);
     settle();
   }
-  EXPECT_TRUE(host.requests().isEmpty());
+  EXPECT_TRUE(requestsTo(kCreateUploadPath).isEmpty());
+  EXPECT_TRUE(requestsTo(kCreateRegisterPath).isEmpty());
 }
 
 TEST_F(CreateCircleTest, WithoutAnAvatarTheGroupGoesStraightToRegistration) {
@@ -269,7 +270,7 @@ TEST_F(CreateCircleTest, AnAvatarUploadRefusedOrLostDissolvesTheNewGroup) {
     fillCreate(page, QStringLiteral("摄影"));
     page->yesButtonPressedWithImage(QVariant::fromValue(createAvatar()));
     page->submite();
-    ASSERT_TRUE(host.waitForRequests(1));
+    ASSERT_TRUE(until([&] { return !requestsTo(kCreateUploadPath).isEmpty(); })) << "the avatar sent";
     const TestHost::Request upload = requestsTo(kCreateUploadPath).value(0);
     const QString groupId = upload.form("qunID");
     EXPECT_EQ(upload.form("base64"), NSStringNow::imageStringInsteadedFromImages({UIImageImageScaleSize::imageCompressForSizeImage(

@@ -277,7 +277,7 @@ TEST_F(JudgeMessageTest, TwoDecisionsOnOneRowActOnce) {
   JudgeMessage *page = openPage({judgeRequest(1, QVariant()), judgeRequest(2, QVariant())});
   choose(page, 0, "拒绝");
   choose(page, 0, "允许");
-  ASSERT_TRUE(api.waitForRequests(2));
+  ASSERT_TRUE(api.waitForHeld(2)) << "both decisions held";
   api.release();
   ASSERT_TRUE(waitFor([&] { return !remaining.calls.isEmpty(); }));
   clock->advance(0.5);

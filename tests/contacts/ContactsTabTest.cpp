@@ -94,8 +94,9 @@ TEST_F(ContactsTabTest, BadgesAreThoseOfEachRowsOwnMemberAlsoWhenFiltered) {
   showTab();
   ASSERT_TRUE(loaded(4));
   ASSERT_EQ(tabNames(tab->dataSource()), (QStringList{"Amy", "单雄信", "游客_88", "曾小明"}));
-  EXPECT_EQ(api.requests().last().form("ids"), "100301,100302,100303,100304,100305,100306");
-  EXPECT_EQ(api.requests().last().form("phone"), "1");
+  const TestHost::Request roster = api.requestsTo("/mobile/InstantMessaging/GetImListByIMIDStr").last();
+  EXPECT_EQ(roster.form("ids"), "100301,100302,100303,100304,100305,100306");
+  EXPECT_EQ(roster.form("phone"), "1");
   struct Case {
     QString name, sex, credit, identity;
   };
@@ -148,10 +149,12 @@ TEST_F(ContactsTabTest, OnlyAListReplacesTheFriends) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     api.on("/mobile/InstantMessaging/GetImListByIMIDStr", c.reply);
-    const int before = api.requestCount();
+    const qsizetype before = api.requestsTo("/mobile/InstantMessaging/GetImListByIMIDStr").size();
     tab->getFriendsList();
     // Checked once the reply has been handled, not merely asked for.
-    ASSERT_TRUE(waitFor([&] { return api.requestCount() > before && TestSupport::networkIdle(); }))
+    ASSERT_TRUE(waitFor([&] {
+      return api.requestsTo("/mobile/InstantMessaging/GetImListByIMIDStr").size() > before && TestSupport::networkIdle();
+    }))
         << "the roster's reply was not handled; waiting: " << TestSupport::requestsInFlight();
     settle();
     EXPECT_EQ(tab->dataSource(), rows);

@@ -85,11 +85,11 @@ TEST_F(CrossedReloadsTest, RosterReloadAnsweredAfterTheRemovalDoesNotBringTheFri
   api.release();
   // The held answer is dropped, and the roster asked again brings the list in line.
   ASSERT_TRUE(waitFor([&] { return rosterNames() == QStringList{"赵薇薇"}; })) << rosterNames().join(",").toStdString();
-  ASSERT_EQ(api.requestCount(), 3);
-  EXPECT_FALSE(api.requests().last().form("ids").contains("100306"));
+  ASSERT_EQ(api.requestsTo(kRosterPath).size(), 3);
+  EXPECT_FALSE(api.requestsTo(kRosterPath).last().form("ids").contains("100306"));
   TestSupport::pauseThenCheckNothing(200);
   EXPECT_EQ(rosterNames(), QStringList{"赵薇薇"});
-  EXPECT_EQ(api.requestCount(), 3);
+  EXPECT_EQ(api.requestsTo(kRosterPath).size(), 3);
 }
 
 TEST_F(CrossedReloadsTest, RosterReloadAnsweredBeforeTheRemovalIsTakenAndTheRemovalStays) {
@@ -101,7 +101,7 @@ TEST_F(CrossedReloadsTest, RosterReloadAnsweredBeforeTheRemovalIsTakenAndTheRemo
   TestSupport::pauseThenCheckNothing(200);
   EXPECT_EQ(rosterNames(), QStringList{"赵薇薇"});
   // Nothing was out when the removal came: nothing more to ask.
-  EXPECT_EQ(api.requestCount(), 2);
+  EXPECT_EQ(api.requestsTo(kRosterPath).size(), 2);
 }
 
 // ---- the same for every page that reloads and changes its rows at an answer ----

@@ -129,9 +129,9 @@ TEST_F(FindPeopleTest, TheMatchSendsTheKeptNumbersAndRowsReadByState) {
                    "," + matchEntry("", "13700000002", "0", 3) + "]}")
                       .toStdString()});
   MyContactListViewController *page = openContactList();
-  ASSERT_TRUE(api.waitForRequests(1));
+  ASSERT_TRUE(waitFor([&] { return !api.requestsTo("/api/ViewData/MachContacts_app").isEmpty(); }));
   settle();
-  const TestHost::Request req = api.requests()[0];
+  const TestHost::Request req = api.requestsTo("/api/ViewData/MachContacts_app")[0];
   EXPECT_EQ(req.form("phones"), "13800138001,13912345672,13700000001,13600136000,13700000002");
   EXPECT_EQ(req.form("ids"), "100301,100302,100303,100304,100305,100306");
   EXPECT_EQ(req.form("cruid"), "100300");
@@ -152,7 +152,7 @@ TEST_F(FindPeopleTest, AccessRefusedBeforeSendsNothingAndAtThePromptSendsNoNumbe
   AddressBook::simulateStatus(AddressBook::AuthorizationStatus::Denied);
   MyContactListViewController *page = openContactList();
   settle(40);
-  EXPECT_EQ(api.requestCount(), 0);
+  EXPECT_TRUE(api.requestsTo("/api/ViewData/MachContacts_app").isEmpty());
   EXPECT_EQ(page->contactTable()->numberOfSections(), 0);
   nav->popViewController(false);
 
@@ -164,10 +164,10 @@ TEST_F(FindPeopleTest, AccessRefusedBeforeSendsNothingAndAtThePromptSendsNoNumbe
       if (a->title() == AddressBook::promptText()) prompt = a;
     return prompt != nullptr;
   }));
-  EXPECT_EQ(api.requestCount(), 0);
+  EXPECT_TRUE(api.requestsTo("/api/ViewData/MachContacts_app").isEmpty());
   ASSERT_TRUE(prompt->tapButton("不允许"));
-  ASSERT_TRUE(api.waitForRequests(1));
-  EXPECT_EQ(api.requests()[0].form("phones"), "");
+  ASSERT_TRUE(waitFor([&] { return !api.requestsTo("/api/ViewData/MachContacts_app").isEmpty(); }));
+  EXPECT_EQ(api.requestsTo("/api/ViewData/MachContacts_app")[0].form("phones"), "");
 }
 
 // An empty address book says so rather than leaving a blank page.
@@ -281,13 +281,14 @@ TEST_F(FindPeopleTest, TheSearchKindFollowsTheTypedNumber) {
     page->sureButtonPressed();
     if (!c.key) {
       settle();
-      EXPECT_EQ(api.requestCount(), 0);
+      EXPECT_TRUE(api.requestsTo("/mobile/InstantMessaging/AddFriends").isEmpty());
       EXPECT_NE(alertViewWith("请输入正确的号码"), nullptr);
       continue;
     }
-    ASSERT_TRUE(api.waitForRequests(1));
-    EXPECT_EQ(api.requests()[0].form(QString::fromLatin1(c.key)), QString::fromLatin1(c.typed));
-    EXPECT_EQ(api.requests()[0].form(QString::fromLatin1(c.key[0] == 'p' ? "code" : "phone")), QString());
+    ASSERT_TRUE(waitFor([&] { return !api.requestsTo("/mobile/InstantMessaging/AddFriends").isEmpty(); }));
+    const TestHost::Request search = api.requestsTo("/mobile/InstantMessaging/AddFriends")[0];
+    EXPECT_EQ(search.form(QString::fromLatin1(c.key)), QString::fromLatin1(c.typed));
+    EXPECT_EQ(search.form(QString::fromLatin1(c.key[0] == 'p' ? "code" : "phone")), QString());
   }
 }
 

@@ -165,7 +165,7 @@ TEST_F(FollowersNearbyTest, AFailedUnfollowPutsTheButtonBackAndRowsShowTheirBadg
   EXPECT_FALSE(zhang->attentionButton()->property("selected").toBool());
   ASSERT_TRUE(waitFor([&] { return zhang->attentionButton()->property("selected").toBool(); }));
   EXPECT_EQ(page->tableView()->numberOfRowsInSection(0), 2);
-  const TestHost::Request follow = api.requests().last();
+  const TestHost::Request follow = api.requestsTo("/API/ActioncloselyUser").last();
   EXPECT_EQ(follow.form("b_cruid"), "100231");
   EXPECT_EQ(follow.form("type"), "2");
 
@@ -224,11 +224,11 @@ TEST_F(NearbyTest, ThePositionGoesLongitudeFirstAndOnlyOnceKnown) {
   LocationManager::simulateNoFix();
   PeoplenearByMeViewController *page = openNearby();
   settle();
-  EXPECT_EQ(api.requestCount(), 0);  // never "0.000000,0.000000"
+  EXPECT_TRUE(api.requestsTo("/API/GetPeopleNearby").isEmpty());  // never "0.000000,0.000000"
   LocationManager::simulatePosition(39.908823, 116.39747);
-  ASSERT_TRUE(api.waitForRequests(1));
-  EXPECT_EQ(api.requests()[0].form("point"), "116.397470,39.908823");
-  EXPECT_FALSE(api.requests()[0].header("token").trimmed().isEmpty());
+  ASSERT_TRUE(waitFor([&] { return !api.requestsTo("/API/GetPeopleNearby").isEmpty(); }));
+  EXPECT_EQ(api.requestsTo("/API/GetPeopleNearby")[0].form("point"), "116.397470,39.908823");
+  EXPECT_FALSE(api.requestsTo("/API/GetPeopleNearby")[0].header("token").trimmed().isEmpty());
   ASSERT_TRUE(waitFor([&] { return page->tableView()->numberOfRowsInSection(0) == 2; }));
   EXPECT_EQ(nearbyRows(page), QStringList({"张伟:120米", "无名:1.5公里"}));
   EXPECT_EQ(RemoteImage::currentURL(nearbyCell(page, 0)->headerView()), QString());
@@ -378,7 +378,7 @@ TEST_F(NearbyTest, AFixAwaitedByAPageThatLeftIsNoLongerAskedFor) {
   LocationManager::simulateDevice(false, LocationManager::AuthorizationStatus::AuthorizedWhenInUse);
   settle();
   EXPECT_TRUE(ui::AlertView::visibleAlerts().isEmpty());
-  EXPECT_EQ(api.requestCount(), 0);
+  EXPECT_TRUE(api.requestsTo("/API/GetPeopleNearby").isEmpty());
 }
 
 TEST_F(NearbyTest, AFailedListIsAnnouncedOnlyWhileThePageIsShown) {

@@ -188,10 +188,11 @@ TEST_F(GroupPagesTest, AListWithoutIdsAsksTheHostNothing) {
     EXPECT_FALSE(ui::StatusHud::isVisible()) << page->title().toStdString();
   }
   // Only the list with an id asks.
-  ASSERT_TRUE(api.waitForRequests(1));
-  settle();
-  ASSERT_EQ(api.requestCount(), 1);
-  EXPECT_EQ(api.requests().first().form("ids"), "100231");
+  const QString list = QStringLiteral("/mobile/InstantMessaging/GetImListByIMIDStr");
+  ASSERT_TRUE(waitFor([&] { return !api.requestsTo(list).isEmpty(); }));
+  ASSERT_EQ(TestHost::waitUntilLanded(), "");
+  ASSERT_EQ(api.requestsTo(list).size(), 1);
+  EXPECT_EQ(api.requestsTo(list).first().form("ids"), "100231");
 }
 
 TEST_F(GroupPagesTest, SettingsRowsFollowTheKindOfGroup) {

@@ -58,9 +58,9 @@ TEST_F(MyGroupsTest, OneLookupForAllGroupsTakesOneRecordPerIdInOrderWithTheirMar
     api.on("/API/GetQunListByIds", {.body = c.body});
     auto *page = open();
     ASSERT_TRUE(waitFor([&] { return page->dataSource().size() == 3; }));
-    ASSERT_EQ(api.requests().size(), 1);
-    EXPECT_EQ(api.requests()[0].form("qunIDs"), "1445330000001,1445330000002");
-    EXPECT_EQ(api.requests()[0].form("suid"), "520231");
+    ASSERT_EQ(api.requestsTo("/API/GetQunListByIds").size(), 1);
+    EXPECT_EQ(api.requestsTo("/API/GetQunListByIds")[0].form("qunIDs"), "1445330000001,1445330000002");
+    EXPECT_EQ(api.requestsTo("/API/GetQunListByIds")[0].form("suid"), "520231");
     EXPECT_EQ(names(page), QStringList({"诚信商友会", "北京创业交流群"}));
     settle();
     MyGroupTableViewCell *first = cellAt(page, 1);
@@ -142,7 +142,7 @@ TEST_F(MyGroupsTest, LeavingAGroupWhoseRecordsNeverCameKeepsTheCreateRow) {
   asMember(imseed::kLi, li, "5202417", false);
   api.on("/API/GetQunListByIds", {.body = R"({"Result":0})"});  // no records: only the create row shows
   auto *page = open();
-  ASSERT_TRUE(waitFor([&] { return names(page).contains("没有资料的群") && api.requests().size() == 1; }));
+  ASSERT_TRUE(waitFor([&] { return names(page).contains("没有资料的群") && api.requestsTo("/API/GetQunListByIds").size() == 1; }));
   settle();
   ASSERT_EQ(page->dataSource().size(), 1);
   const int row = int(names(page).indexOf("没有资料的群")) + 1;
@@ -162,7 +162,7 @@ TEST_F(MyGroupsTest, AGroupLeftWhileItsRecordsAreAskedForDoesNotComeBackWithThem
   asMember(imseed::kLi, li, "5202417", false);
   api.on("/API/GetQunListByIds", {.body = R"({"Result":1,"Data":[]})", .hold = true});
   auto *page = open();
-  ASSERT_TRUE(waitFor([&] { return names(page).contains("先退的群") && api.requests().size() == 1; }));
+  ASSERT_TRUE(waitFor([&] { return names(page).contains("先退的群") && api.requestsTo("/API/GetQunListByIds").size() == 1; }));
   const int row = int(names(page).indexOf("先退的群")) + 1;
   page->commitEditingStyle(page->tableView(), ui::TableViewCell::EditingStyle::Delete, ui::IndexPath::indexPathForRow(row, 0));
   ASSERT_TRUE(alertWith("确定退出先退的群?"));

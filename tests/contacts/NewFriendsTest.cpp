@@ -92,12 +92,12 @@ TEST_F(NewFriendsTest, RequestsAreLookedUpKeptOncePerMemberAndCounted) {
     tab.onContactRequest(c.account, c.message);
     // The lookup reached the host; what its reply does shows once it is handled.
     if (c.lookedUp)
-      ASSERT_TRUE(waitFor([&] { return api.requestCount() == 1 && TestSupport::networkIdle(); }))
-          << "the lookup's reply was not handled (" << api.requestCount()
+      ASSERT_TRUE(waitFor([&] { return api.requestsTo("/API/GetUsersInfoByCRUID").size() == 1 && TestSupport::networkIdle(); }))
+          << "the lookup's reply was not handled (" << api.requestsTo("/API/GetUsersInfoByCRUID").size()
           << " requests; waiting: " << TestSupport::requestsInFlight() << ")";
     settle();
-    if (c.lookedUp) EXPECT_EQ(api.requests()[0].form("cruid"), c.account);
-    else EXPECT_EQ(api.requestCount(), 0);
+    if (c.lookedUp) EXPECT_EQ(api.requestsTo("/API/GetUsersInfoByCRUID")[0].form("cruid"), c.account);
+    else EXPECT_EQ(api.requestsTo("/API/GetUsersInfoByCRUID").size(), 0);
     const QVariantList stored = NewFriendEntry::stored();
     EXPECT_EQ(newFriendsField(stored, "cruID"), c.ids);
     EXPECT_EQ(newFriendsField(stored, "name"), c.names);
@@ -143,8 +143,8 @@ TEST_F(NewFriendsTest, ALookupWithoutAMemberRecordRefusesTheRequestOnTheHost) {
     // The tab hears the host's own event too and looks the member up a second
     // time: that answer must be in before the next request, or it refuses it.
     ASSERT_TRUE(TestSupport::waitUntil(
-        [&] { return api.requestCount() == 2 && TestSupport::networkIdle(); }, kTwoLookupsMs))
-        << "the second lookup's reply was not handled (" << api.requestCount()
+        [&] { return api.requestsTo("/API/GetUsersInfoByCRUID").size() == 2 && TestSupport::networkIdle(); }, kTwoLookupsMs))
+        << "the second lookup's reply was not handled (" << api.requestsTo("/API/GetUsersInfoByCRUID").size()
         << " requests; waiting: " << TestSupport::requestsInFlight() << ")";
     settle();
     li.chatService().detachListener(&watch);
@@ -158,8 +158,8 @@ TEST_F(NewFriendsTest, ALookupWithoutAMemberRecordRefusesTheRequestOnTheHost) {
   api.clearRequests();
   tab.onContactRequest("1002417", "hi");
   ASSERT_TRUE(TestSupport::waitUntil(
-      [&] { return api.requestCount() == 2 && TestSupport::networkIdle(); }, kTwoLookupsMs))
-      << "the lookups' replies were not handled (" << api.requestCount()
+      [&] { return api.requestsTo("/API/GetUsersInfoByCRUID").size() == 2 && TestSupport::networkIdle(); }, kTwoLookupsMs))
+      << "the lookups' replies were not handled (" << api.requestsTo("/API/GetUsersInfoByCRUID").size()
       << " requests; waiting: " << TestSupport::requestsInFlight() << ")";
   settle(40);
   EXPECT_TRUE(NewFriendEntry::stored().isEmpty());

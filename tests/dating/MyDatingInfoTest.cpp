@@ -111,7 +111,7 @@ TEST_F(MyDatingInfoTest, SaveSendsAnEmptyPostWithItsBusyText) {
   host.on("/", {.body = R"({"Result":1,"Message":""})", .hold = true});
   openPage();
   page->navigationItem()->rightBarButtonItem()->trigger();
-  ASSERT_TRUE(host.waitForRequests(1, kWaitMs));
+  ASSERT_TRUE(host.waitForHeld(1, kWaitMs)) << "the save held";
   EXPECT_TRUE(ui::StatusHud::isVisible());
   EXPECT_EQ(ui::StatusHud::statusText(), "保存中");
   host.release();

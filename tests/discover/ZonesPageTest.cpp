@@ -143,8 +143,8 @@ TEST_F(SpecialZonesTest, DatingZoneOpensForEveryMemberWithoutTheGate) {
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->title(), QStringLiteral("婚恋专区"));
     EXPECT_TRUE(ui::AlertController::visibleAlertControllers().isEmpty());
-    ASSERT_TRUE(host.waitForRequests(1));
-    EXPECT_EQ(host.requests().value(0).path, "/dating/api/Marriage/SearchTop");
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !host.requestsTo("/dating/api/Marriage/SearchTop").isEmpty(); }))
+        << "the list asks for the members on top";
     list->back_();
     settle();
     EXPECT_EQ(hubNav->topViewController(), zones);
@@ -193,7 +193,7 @@ TEST_F(SpecialZonesTest, CreditQueryShowsItsPageWithAHudWhileLoading) {
       ASSERT_TRUE(TestSupport::waitUntil([] { return ui::StatusHud::isVisible(); }, 20000));
       EXPECT_EQ(ui::StatusHud::statusText(), QStringLiteral("加载中..."));
       EXPECT_TRUE(ui::AlertView::visibleAlerts().isEmpty());
-      EXPECT_EQ(host.requests().value(0).path, "/app/home/index");
+      EXPECT_EQ(host.requestsTo("/app/home/index").size(), 1);
       host.release();
     }
     // A refused connection shows and hides the sign within one turn of the

@@ -165,11 +165,7 @@ TEST_F(MyAndDetailTest, NineEntriesShowSixPicturesWithMoreAfterThem) {
   ASSERT_TRUE(waitFor([&] { return RemoteImage::pendingDownloads() == 0; }));
   settle();
   Screenshots::keep(window->grab().toImage(), "older-personal-page-window.png");
-  const TestHost::Request sent = api.requests().value(0).path == kPyqPath ? api.requests()[0] : [&] {
-    for (const TestHost::Request &r : api.requests())
-      if (r.path == kPyqPath) return r;
-    return TestHost::Request{};
-  }();
+  const TestHost::Request sent = api.requestsTo(kPyqPath).value(0);
   EXPECT_EQ(sent.method, "POST");
   QStringList ids = sent.form("ids").split(',');
   ids.sort();
@@ -423,11 +419,7 @@ TEST_F(MyAndDetailTest, ThePickedPictureIsPreviewedAndTheSheetOffersItsFourChoic
   EXPECT_EQ(page->preview()->parentWidget(), window.get());
   page->preview()->noButtonPressed();
   settle(20);
-  EXPECT_TRUE(api.requests().isEmpty() || [&] {
-    for (const TestHost::Request &r : api.requests())
-      if (r.path == "/mobile/Home/UpdateUser") return false;
-    return true;
-  }()) << "a cancelled preview sends nothing";
+  EXPECT_TRUE(api.requestsTo("/mobile/Home/UpdateUser").isEmpty()) << "a cancelled preview sends nothing";
   page->didFinishSelectedImages({QVariantMap{{QString::fromLatin1(MediaInfo::kOriginalImage), QVariant::fromValue(picture)}}});
   page->preview()->yesButtonPressed();
   ASSERT_TRUE(waitFor([&] {

@@ -6,8 +6,11 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <QTimer>
 #include <memory>
 
+#include "AvatarLookup.h"
+#include "HeldConnections.h"
 #include "MediaInfo.h"
 #include "MessageReadManager.h"
 #include "NavigationBar.h"
@@ -103,9 +106,10 @@ TEST_F(MyInformationTest, HeaderAndRowsBeforeAndAfterTheMemberReply) {
   EXPECT_EQ(header->numberLabel()->text(), "ID:8801");
   EXPECT_EQ(header->personalizedSignaturesLabel()->text(), "诚信为本");
   EXPECT_EQ(page->signString(), "诚信为本");
-  const TestHost::Request member = api.requests()[0].path == "/API/GetUsersInfoByCRUID" ? api.requests()[0]
-                                                                                         : api.requests()[1];
-  EXPECT_EQ(member.form("cruid"), "100231");
+  // The header's avatar lookup asks the same route, for the same member.
+  ASSERT_GE(countTo("/API/GetUsersInfoByCRUID"), 1);
+  for (const TestHost::Request &r : api.requests())
+    if (r.path == "/API/GetUsersInfoByCRUID") EXPECT_EQ(r.form("cruid"), "100231");
   ASSERT_TRUE(waitFor([&] { return page->shuoShuoArr().size() == 1; }));
   for (const TestHost::Request &r : api.requests())
     if (r.path == "/api/ViewData/GetSincerityRings_All") {
@@ -117,23 +121,46 @@ TEST_F(MyInformationTest, HeaderAndRowsBeforeAndAfterTheMemberReply) {
 }
 
 TEST_F(MyInformationTest, ARefusedReplyKeepsTheLastRecordAndReloadsAskForWhatTheyShould) {
-  openPage();
-  ASSERT_TRUE(waitFor([&] { return page->signString() == "诚信为本" && page->shuoShuoArr().size() == 1; }));
-  api.clearRequests();
-  api.on("/API/GetUsersInfoByCRUID", {.body = R"({"Result":0,"Data":{"sName":"别人"}})"});
-  api.on("/api/ViewData/GetSincerityRings_All", {.body = R"({"Result":0,"Data":[]})"});
-  NotificationCenter::defaultCenter().postNotificationName(QStringLiteral("didAddNewState"), QVariant());
-  NotificationCenter::defaultCenter().postNotificationName(QStringLiteral("didDeleteState"), QVariant());
-  ASSERT_TRUE(waitFor([&] { return countTo("/api/ViewData/GetSincerityRings_All") == 2; }));
-  settle();
-  EXPECT_EQ(countTo("/API/GetUsersInfoByCRUID"), 0) << "posts notifications ask for the posts only";
-  NotificationCenter::defaultCenter().postNotificationName(QStringLiteral("login"), QVariant());
-  ASSERT_TRUE(waitFor([&] { return countTo("/API/GetUsersInfoByCRUID") == 1; }));
-  ASSERT_TRUE(waitFor([&] { return countTo("/api/ViewData/GetSincerityRings_All") == 3; }));
-  settle(30);
-  EXPECT_EQ(page->headerCell()->nameLabel()->text(), "张伟");
-  EXPECT_EQ(rowText(1), "未知");
-  EXPECT_EQ(page->shuoShuoArr().size(), 1);
+  // The header's avatar lookup asks the record's route too, on the app's
+  // shared connections; on a loaded machine it reaches the host after the
+  // page showed its record and posts. Here it waits behind the shared
+  // connections, held until the next step begins.
+  for (const bool lookupLate : {false, true}) {
+    SCOPED_TRACE(lookupLate ? "the opening's avatar lookup reaches the host late" : "the opening landed");
+    AvatarLookup::forgetAnswers();
+    api.clearRequests();
+    api.on("/API/GetUsersInfoByCRUID", {.body = meReplyJson(kMeRecord)});
+    api.on("/api/ViewData/GetSincerityRings_All", {.body = R"({"Result":1,"Data":[{"ID":"7","Imgs":""}]})"});
+    if (lookupLate) {
+      TestSupport::holdSharedConnections(api);
+      ASSERT_FALSE(HasFatalFailure());
+    }
+    const int lookups = AvatarLookup::requestsSent();
+    openPage();
+    ASSERT_TRUE(waitFor([&] { return page->signString() == "诚信为本" && page->shuoShuoArr().size() == 1; }));
+    if (lookupLate) {
+      ASSERT_EQ(AvatarLookup::requestsSent(), lookups + 1) << "the header looked its avatar up";
+      ASSERT_EQ(countTo("/API/GetUsersInfoByCRUID"), 1) << "the lookup waits in the app";
+      QTimer::singleShot(0, page, [this] { api.release(); });
+    }
+    api.clearRequests();
+    api.on("/API/GetUsersInfoByCRUID", {.body = R"({"Result":0,"Data":{"sName":"别人"}})"});
+    api.on("/api/ViewData/GetSincerityRings_All", {.body = R"({"Result":0,"Data":[]})"});
+    NotificationCenter::defaultCenter().postNotificationName(QStringLiteral("didAddNewState"), QVariant());
+    NotificationCenter::defaultCenter().postNotificationName(QStringLiteral("didDeleteState"), QVariant());
+    ASSERT_TRUE(waitFor([&] { return countTo("/api/ViewData/GetSincerityRings_All") == 2; }));
+    ASSERT_EQ(TestHost::waitUntilLanded(), "");
+    EXPECT_EQ(countTo("/API/GetUsersInfoByCRUID"), 0) << "posts notifications ask for the posts only";
+    NotificationCenter::defaultCenter().postNotificationName(QStringLiteral("login"), QVariant());
+    ASSERT_TRUE(waitFor([&] { return countTo("/API/GetUsersInfoByCRUID") == 1; }));
+    ASSERT_TRUE(waitFor([&] { return countTo("/api/ViewData/GetSincerityRings_All") == 3; }));
+    settle(30);
+    EXPECT_EQ(page->headerCell()->nameLabel()->text(), "张伟");
+    EXPECT_EQ(rowText(1), "未知");
+    EXPECT_EQ(page->shuoShuoArr().size(), 1);
+    nav->popViewController(false);
+    delete page.data();
+  }
 }
 
 TEST_F(MyInformationTest, SignatureTextsFollowTheReply) {
@@ -343,7 +370,7 @@ TEST_F(MyInformationTest, FullSizeAvatarUsesTheCacheOrAsksOnce) {
   // A cached path opens without a request.
   api.clearRequests();
   page->actionSheetClickedButtonAtIndex(2);
-  settle();
+  ASSERT_EQ(TestHost::waitUntilLanded(), "");
   EXPECT_EQ(countTo("/API/GetUsersInfoByCRUID"), 0);
   if (page->presentedViewController()) page->presentedViewController()->dismissViewController(false);
   settle();

@@ -60,7 +60,10 @@ class PersonShowDetailTest : public ContactsSuite {
     page = PersonShowDetailViewController::initWithUserCRUID(id);
     if (before) before(page);
     nav->pushViewController(page, false);
-    EXPECT_TRUE(waitFor([&] { return api.requestCount() >= 2; }));
+    EXPECT_TRUE(waitFor([&] {
+      return !api.requestsTo("/API/GetUsersInfoByCRUID").isEmpty() &&
+             !api.requestsTo("/api/ViewData/GetSincerityRings_All").isEmpty();
+    }));
     settle();
     return page;
   }
@@ -377,9 +380,8 @@ TEST_F(PersonShowDetailTest, ReportSendsTheChosenReasonAboutTheMember) {
   page->reportWindow()->closePopup();
   api.clearRequests();
   page->selectedRow(2);
-  ASSERT_TRUE(api.waitForRequests(1));
-  const TestHost::Request r = api.requests()[0];
-  EXPECT_EQ(r.path, "/API/ReportInfo");
+  ASSERT_TRUE(waitFor([&] { return !api.requestsTo("/API/ReportInfo").isEmpty(); }));
+  const TestHost::Request r = api.requestsTo("/API/ReportInfo")[0];
   EXPECT_EQ(r.form("type"), "2");
   EXPECT_EQ(r.form("content"), "");
   EXPECT_EQ(r.form("cruid"), "100231");

@@ -37,7 +37,7 @@ TEST_F(MyCollectTest, OpensOnDemandsWithTheThirteenTextsAndTheHud) {
   EXPECT_EQ(page->title(), "我的收藏");
   EXPECT_TRUE(ui::StatusHud::isVisible());
   EXPECT_EQ(ui::StatusHud::statusText(), "加载中...");
-  ASSERT_TRUE(host.waitForRequests(1));
+  ASSERT_TRUE(host.waitForHeld(1)) << "the favourites asked for";
   const TestHost::Request r = requestsTo(kFavPath).first();
   EXPECT_EQ(r.form("cruid"), "100231");
   EXPECT_EQ(r.form("tType"), "2");

@@ -99,7 +99,7 @@ TEST_F(SupplyPublishTest, ThreePicturesUploadTogetherAndImgFollowsTheStrip) {
   addPictures(pictures);
   form->submiteButtonPressed();
   EXPECT_TRUE(form->isOverlayUp());
-  ASSERT_TRUE(host.waitForRequests(3));
+  ASSERT_TRUE(TestSupport::waitUntil([&] { return requestsTo(kUploadPath).size() == 3; })) << "the three uploads";
   EXPECT_TRUE(requestsTo(kAddPath).isEmpty());
   ASSERT_TRUE(TestSupport::waitUntil([&] { return requestsTo(kAddPath).size() == 1; }));
   const QList<TestHost::Request> uploads = requestsTo(kUploadPath);

@@ -2,7 +2,7 @@
 // The paths of the HTTP requests the suite's stand-in answered while a case
 // records them, for a case that counts what a page sent:
 //
-//   StandinRequestLog log;   // records from here
+//   StandinRequestLog log;   // records from here, once what was asked before landed
 //   ...
 //   EXPECT_EQ(log.countOnce("JoinMyCircle"), 1);
 //
@@ -14,13 +14,16 @@
 #include <httplib.h>
 #include <mutex>
 
+#include "NothingUnderWay.h"
 #include "Standin.h"
 #include "TestSupport.h"
+#include "UnderWay.h"
 #include <gtest/gtest.h>
 
 class StandinRequestLog {
  public:
   static void attach(Standin &standin) {
+    state().standin = &standin;
     standin.http().set_logger([](const httplib::Request &req, const httplib::Response &) {
       State &s = state();
       std::lock_guard<std::mutex> lock(s.mutex);
@@ -28,7 +31,24 @@ class StandinRequestLog {
     });
   }
 
-  StandinRequestLog() { record(true); }
+  // Before the attached stand-in goes.
+  static void detach() { state().standin = nullptr; }
+
+  // A request of an earlier step still on its way, or answered and not yet
+  // logged, would be logged as this step's: the log starts once nothing is
+  // under way (NothingUnderWay.h) and no request is on the stand-in's workers.
+  StandinRequestLog() {
+    Standin *standin = state().standin;
+    const std::string late = TestSupport::waitUntilQuiet(
+        [standin] { return UnderWay::total() == 0 && (!standin || standin->http().load().busy == 0); },
+        [standin] {
+          const size_t busy = standin ? standin->http().load().busy : 0;
+          return UnderWay::describe() + (busy ? QStringLiteral(" (%1 on the stand-in's workers)").arg(busy) : QString());
+        },
+        60000);
+    EXPECT_EQ(late, "") << "what was asked before the log started";
+    record(true);
+  }
   ~StandinRequestLog() { record(false); }
   StandinRequestLog(const StandinRequestLog &) = delete;
   StandinRequestLog &operator=(const StandinRequestLog &) = delete;
@@ -54,6 +74,7 @@ class StandinRequestLog {
     std::mutex mutex;
     bool recording = false;
     QStringList paths;
+    Standin *standin = nullptr;
   };
   static State &state() {
     static State s;

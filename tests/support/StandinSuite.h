@@ -22,6 +22,7 @@ class StandinSuite : public ::testing::Test {
     StandinRequestLog::attach(*standin);
   }
   static void TearDownTestSuite() {
+    StandinRequestLog::detach();
     standin = nullptr;
     owned_.reset();
     state_.reset();

@@ -1,8 +1,11 @@
 #include "TestHost.h"
+#include "NothingUnderWay.h"
 #include "TestSupport.h"
 #include "WholeBody.h"
+#include <gtest/gtest.h>
 #include <httplib.h>
 #include <QUrl>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -12,6 +15,8 @@
 namespace {
 
 QString qs(const std::string &s) { return QString::fromStdString(s); }
+
+std::atomic<int> testHostsHeld{0};
 
 QList<QPair<QString, QString>> parseForm(const QByteArray &body) {
   QList<QPair<QString, QString>> out;
@@ -98,11 +103,13 @@ struct TestHost::Impl {
         const quint64 gen = releaseGeneration, routeGen = routeReleases[route];
         ++held;
         ++heldOn[route];
+        ++testHostsHeld;
         auto let = [&] { return releaseGeneration != gen || routeReleases[route] != routeGen; };
         released.wait(lock, [&] { return stopping || let(); });
         if (!let()) {  // stopping: the release counted nothing
           --held;
           --heldOn[route];
+          --testHostsHeld;
         }
       } else if (reply.delayMs > 0) {
         released.wait_for(lock, std::chrono::milliseconds(reply.delayMs), [&] { return stopping; });
@@ -200,12 +207,24 @@ QList<TestHost::Request> TestHost::requests() const {
   return d->requests;
 }
 
+QList<TestHost::Request> TestHost::requestsTo(const QString &path) const {
+  std::lock_guard<std::mutex> lock(d->mutex);
+  QList<Request> out;
+  for (const Request &r : d->requests)
+    if (r.path == path) out << r;
+  return out;
+}
+
 int TestHost::requestCount() const {
   std::lock_guard<std::mutex> lock(d->mutex);
   return int(d->requests.size());
 }
 
-void TestHost::clearRequests() {
+std::string TestHost::waitUntilLanded() { return TestSupport::waitUntilNothingUnderWay([] { return heldEverywhere(); }); }
+
+void TestHost::clearRequests(std::source_location where) {
+  const std::string late = waitUntilLanded();
+  if (!late.empty()) ADD_FAILURE_AT(where.file_name(), int(where.line())) << "before the host's requests were cleared, " << late;
   std::lock_guard<std::mutex> lock(d->mutex);
   d->requests.clear();
 }
@@ -233,9 +252,12 @@ int TestHost::heldCount(const QString &path) const {
   return it == d->heldOn.end() ? 0 : it->second;
 }
 
+int TestHost::heldEverywhere() { return testHostsHeld.load(); }
+
 void TestHost::release() {
   std::lock_guard<std::mutex> lock(d->mutex);
   ++d->releaseGeneration;
+  testHostsHeld -= d->held;
   d->held = 0;
   d->heldOn.clear();
   d->released.notify_all();
@@ -246,6 +268,7 @@ void TestHost::release(const QString &path) {
   const std::string route = path.toStdString();
   ++d->routeReleases[route];
   d->held -= d->heldOn[route];
+  testHostsHeld -= d->heldOn[route];
   d->heldOn[route] = 0;
   d->released.notify_all();
 }

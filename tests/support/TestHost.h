@@ -11,6 +11,9 @@
 //   ... send to host.url("API/X") ...
 //   ASSERT_TRUE(host.waitForRequests(1));
 //   EXPECT_EQ(host.requests()[0].form("a"), "1");
+//   host.clearRequests();                            // the next step's record, once all landed
+//   ... the step ...
+//   EXPECT_EQ(host.requestsTo("/API/X").size(), 1);  // what the step asked for
 //
 // Paths are matched exactly on the decoded path (a "//API/X" request matches
 // "//API/X" only). Unscripted paths answer 404 with an empty body.
@@ -22,6 +25,7 @@
 #include <QPair>
 #include <QString>
 #include <memory>
+#include <source_location>
 #include <string>
 #include <utility>
 #include <vector>
@@ -85,9 +89,25 @@ class TestHost {
   // baseUrl() followed by `path` as given.
   QString url(const QString &path) const;
 
+  // Every request since the start or the last clear, of every path: the app
+  // may ask a host for more than a step does (avatar lookups, pictures).
   QList<Request> requests() const;
   int requestCount() const;
-  void clearRequests();
+  // The requests to one path (exact, decoded), in the order they came: what
+  // a step asked for.
+  QList<Request> requestsTo(const QString &path) const;
+  // Waits until what the app asked for has landed (NothingUnderWay.h),
+  // replies held by any test host aside (they were recorded as they came;
+  // the test releases them). A count taken then, or a record cleared, holds:
+  // no request still on its way reaches a host after. "" once landed, else
+  // what was still under way after a minute.
+  [[nodiscard]] static std::string waitUntilLanded();
+  // Starts the record afresh for the next step once waitUntilLanded() ends: a
+  // request still on its way would reach the host after the clear and be
+  // counted as the step's (an avatar lookup of a row drawn as the page
+  // opened). Gives up with a failure at the caller's line naming what was
+  // still under way, and clears all the same.
+  void clearRequests(std::source_location where = std::source_location::current());
   // Spins the Qt event loop until `n` requests have arrived (bounded).
   [[nodiscard]] bool waitForRequests(int n, int timeoutMs = 5000) const;
 
@@ -98,6 +118,9 @@ class TestHost {
   // The same for the replies held on one path (or route).
   [[nodiscard]] bool waitForHeld(const QString &path, int n, int timeoutMs = 5000) const;
   int heldCount(const QString &path) const;
+  // Replies held now by every test host of the program, counted out as they
+  // are released.
+  static int heldEverywhere();
   // Lets every held reply go out now.
   void release();
   // Lets the replies held on this path (or route) go out now; the others stay

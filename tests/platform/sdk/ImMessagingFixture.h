@@ -115,7 +115,9 @@ class ImMessagingSuite : public StandinSuite {
     auto outcome = std::make_shared<std::optional<ImError>>();
     c.chatService().signIn(account, QString::fromUtf8(BuildConfig::kImPassword),
                            [outcome](const QVariantMap &, const ImError &e) { *outcome = e; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return outcome->has_value(); }, 5000))
+    // A connection, its upgrade and the login's round trip, on the link's
+    // lowered thread: beside busy loops on two cores that took over 5 s.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outcome->has_value(); }, 30000))
         << "waited for " << account.toStdString() << "'s sign-in to be answered";
     EXPECT_FALSE((*outcome)->isError()) << (*outcome)->description().toStdString();
   }

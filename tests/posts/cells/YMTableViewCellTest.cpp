@@ -320,7 +320,7 @@ TEST_F(YMTableViewCellTest, FollowButtonSendsTheRequestOnlyWithACompleteProfile)
   EXPECT_EQ(r.calls, QStringList{"follow 2"});
   EXPECT_FALSE(follow->isSelected());
   TestSupport::pauseThenCheckNothing(50);
-  EXPECT_TRUE(host.requests().isEmpty());
+  EXPECT_TRUE(host.requestsTo(path).isEmpty());
 
   auto clock = std::make_shared<VirtualClock>();
   Clock::install(clock);
@@ -329,8 +329,8 @@ TEST_F(YMTableViewCellTest, FollowButtonSendsTheRequestOnlyWithACompleteProfile)
   cell.attentionButtonPressed();
   EXPECT_TRUE(follow->isSelected());
   ASSERT_TRUE(TestSupport::waitUntil([] { return FollowedIdList::contains("1002417"); }));
-  EXPECT_EQ(host.requests().last().form("type"), "1");
-  EXPECT_EQ(host.requests().last().form("b_cruid"), "1002417");
+  EXPECT_EQ(host.requestsTo(path).last().form("type"), "1");
+  EXPECT_EQ(host.requestsTo(path).last().form("b_cruid"), "1002417");
   // The second click of a double click, answered or not, takes nothing back.
   clock->advance(0.12);
   cell.attentionButtonPressed();
@@ -342,9 +342,9 @@ TEST_F(YMTableViewCellTest, FollowButtonSendsTheRequestOnlyWithACompleteProfile)
   cell.attentionButtonPressed();
   EXPECT_FALSE(follow->isSelected());
   ASSERT_TRUE(TestSupport::waitUntil([&] { return follow->isSelected(); }));
-  EXPECT_EQ(host.requests().last().form("type"), "2");
+  EXPECT_EQ(host.requestsTo(path).last().form("type"), "2");
   EXPECT_TRUE(FollowedIdList::contains("1002417"));
-  EXPECT_EQ(host.requests().size(), 2) << "the follow and the later unfollow, nothing between";
+  EXPECT_EQ(host.requestsTo(path).size(), 2) << "the follow and the later unfollow, nothing between";
 }
 
 }  // namespace ymcell

@@ -58,10 +58,12 @@ class FeedActionsTest : public FeedFixture {
       out << v.toMap().value("CRUID").toString();
     return out;
   }
+  // The actions sent, in order (the rows' avatar lookups and pictures go to the same host).
   QStringList paths() const {
+    const QStringList actions{kLikePath, kUnlikePath, kDespisePath, kDeletePath};
     QStringList out;
     for (const TestHost::Request &r : host.requests())
-      if (r.path != kListPath) out << r.path;
+      if (actions.contains(r.path)) out << r.path;
     return out;
   }
   [[nodiscard]] bool idle() {

@@ -173,14 +173,14 @@ TEST_F(FeedLoadTest, ARefreshSupersedesARunningPageRequest) {
   ASSERT_TRUE(waitFor(kListPath, 1));
   host.on(kListPath, {.body = page({1}), .hold = true});
   pull(vc, false);
-  ASSERT_TRUE(host.waitForRequests(2));
+  ASSERT_TRUE(host.waitForHeld(1)) << "the next page asked for";
   // A second pull-up while the first is out sends nothing.
   pull(vc, false);
   settle();
   EXPECT_EQ(requestsTo(kListPath).size(), 2);
   host.on(kListPath, {.body = page({8, 7})});
   pull(vc, true);
-  ASSERT_TRUE(host.waitForRequests(3));
+  ASSERT_TRUE(TestSupport::waitUntil([&] { return requestsTo(kListPath).size() == 3; })) << "the refresh asked for";
   host.release();
   ASSERT_TRUE(TestSupport::waitUntil([&] { return networkIdle(); }));
   settle();

@@ -196,6 +196,7 @@ TEST_F(FeedRowsTest, CommentLinesAreEditedOnTheScreensCopyOnly) {
   WFMessageBodyPtr body = vc->tableDataSource().at(0).messageBody();
   body->posterReplies = {WFReplyBody{"张伟", "100231", "", "", "我的评论", "1"},
                          WFReplyBody{"赵六", "7", "", "", "他的评论", "2"}};
+  ASSERT_EQ(TestHost::waitUntilLanded(), "") << "the rows' own asks in before the count";
   const int requestsBefore = int(host.requests().size());
   vc->clickRichText(0, 0);
   settle();
@@ -239,6 +240,7 @@ TEST_F(FeedRowsTest, CommentLinesAreEditedOnTheScreensCopyOnly) {
   EXPECT_EQ(vc->replyView(), nullptr);
   EXPECT_EQ(vc->replyIndex(), -1);
   // Nothing of it went to the host.
+  ASSERT_EQ(TestHost::waitUntilLanded(), "");
   EXPECT_EQ(int(host.requests().size()), requestsBefore);
 }
 
