@@ -49,6 +49,8 @@ void PopupWindow::showPopup() {
   makeKeyWindow();
   show();
   raise();
+  // An alert up stays above a popup shown after it, and takes its taps.
+  if (auto *holder = qobject_cast<Window *>(parentWidget())) holder->raiseAlerts();
 }
 
 // A popup over the whole app window keeps covering it when the member
