@@ -74,16 +74,13 @@ TEST_F(AlertTurnsTest, EveryKindWaitsWhileAnAlertIsUpAndShowsInTheOrderItCame) {
   tapOk();
   EXPECT_EQ(onScreen(), QStringList{"hint:第四"});
   EXPECT_TRUE(ui::AlertView::waitingAlerts().isEmpty());
-}
 
-// A hint, or an alert, with no alert up shows at once; hints never wait for
-// each other.
-TEST_F(AlertTurnsTest, WithNoAlertUpNothingWaits) {
-  root->showHint(QStringLiteral("一"));
-  root->showHint(QStringLiteral("二"));
-  EXPECT_EQ(onScreen(), (QStringList{"hint:一", "hint:二"}));
-  windowAlertSaying(QStringLiteral("三"))->show();
-  EXPECT_EQ(onScreen(), (QStringList{"window:三", "hint:一", "hint:二"}));
+  // The line empty, nothing waits: hints never wait for each other, and an
+  // alert shows over them.
+  root->showHint(QStringLiteral("第五"));
+  EXPECT_EQ(onScreen(), (QStringList{"hint:第四", "hint:第五"}));
+  windowAlertSaying(QStringLiteral("第六"))->show();
+  EXPECT_EQ(onScreen(), (QStringList{"window:第六", "hint:第四", "hint:第五"}));
 }
 
 TEST_F(AlertTurnsTest, AWaitingAlertDismissedOrLeftWithItsWindowNeverShows) {
