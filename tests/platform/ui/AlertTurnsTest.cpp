@@ -104,18 +104,20 @@ TEST_F(AlertTurnsTest, AWaitingAlertDismissedOrLeftWithItsWindowNeverShows) {
   EXPECT_EQ(onScreen(), QStringList{"hint:新窗口"});
 }
 
-// A popup that hides but keeps the key window (as a callout does for its
-// report) is no place for an alert: it shows on the app window, above the
-// popup and any shown after it, and a click on 好的 through the window closes it.
-TEST_F(AlertTurnsTest, AnAlertAfterAPopupShowsOnTheWindowAboveItAndTakesTheClick) {
+// A popup, which takes the key window while it shows, is no place for an
+// alert: it shows on the app window, stays when the popup hides (as a callout
+// does for its report, giving the key back), stands above the popup shown
+// again, and a click on 好的 through the window closes it.
+TEST_F(AlertTurnsTest, AnAlertStandsOnTheAppWindowAbovePopupsAndTakesTheClick) {
   auto *popup = new ui::PopupWindow(window->rect());
   popup->showPopup();
-  popup->hide();
   ASSERT_TRUE(popup->isKeyWindow());
   auto *alert = windowAlertSaying(QStringLiteral("删除失败"));
   alert->show();
   ASSERT_NE(alert->panel(), nullptr);
   EXPECT_EQ(alert->panel()->parentWidget(), window.get());
+  popup->hide();
+  EXPECT_TRUE(window->isKeyWindow()) << "a hidden popup gives the key back";
   EXPECT_TRUE(alert->panel()->isVisible());
   popup->showPopup();
   QPushButton *ok = alert->panel()->buttons().first();
