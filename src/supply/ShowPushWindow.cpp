@@ -88,7 +88,8 @@ void ShowPushWindow::imgButtonPressedWithData(const QVariantMap &post) {
 void ShowPushWindow::JBButtonPressed(const QVariantMap &post) {
   if (!delegate_) return;
   ShowPushWindowDelegate *d = delegate_;
-  // The report picker comes next: the callout goes, the window stays key.
+  // The report picker comes next: the callout goes and the window hides
+  // (which gives the key window back: a hidden window shows nothing put on it).
   removeCallout();
   hide();
   d->JBButtonPressed1(post);

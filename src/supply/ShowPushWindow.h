@@ -2,8 +2,9 @@
 // The full-screen window that shows one post's callout over the page (a
 // tapped list row, the member's own posts). It is the callout's delegate
 // and hands each action on to its own delegate, closing first except for
-// the call, whose sheet shows over it, and the report, which hides it but
-// keeps it key for the report picker. Without a delegate it stays open.
+// the call, whose sheet shows over it, and the report, which only hides it
+// for the report picker (hidden, it gives the key window back, as every
+// popup does). Without a delegate it stays open.
 #include <QList>
 #include <QPointer>
 #include <QUrl>

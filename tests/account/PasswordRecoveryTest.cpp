@@ -272,8 +272,15 @@ TEST_F(PasswordRecoveryTest, FailedChangeShowsBothTextsAndStays) {
     type(vc->RePWDText(), "abc123");
     click(vc->confirmButton());
     ASSERT_TRUE(waitForRequests(++sent));
-    EXPECT_EQ(ShownAlerts::messages(), c.alerts) << c.label;
+    // One at a time, each after the member closed the one before.
+    QStringList read;
+    while (!ShownAlerts::messages().isEmpty() && read.size() <= c.alerts.size()) {
+      EXPECT_EQ(ShownAlerts::messages().size(), 1) << c.label;
+      read << ShownAlerts::messages();
+      EXPECT_EQ(root->presentedViewController(), vc) << c.label;
+      ShownAlerts::tapFirstButtons();
+    }
+    EXPECT_EQ(read, c.alerts) << c.label;
     EXPECT_EQ(root->presentedViewController(), vc) << c.label;
-    ShownAlerts::tapFirstButtons();
   }
 }

@@ -231,6 +231,12 @@ TEST_F(ChatGroupsAndCallsTest, RefusedMicrophoneOrCameraShowsTheHintAndPlacesNoC
     CameraPicker::setCameraAvailableOverride(c.camera);
     hideHints();
     tapCallButton(chat, c.type);
+    // Without a camera its alert comes first; the hint shows once it is closed.
+    if (!c.camera) {
+      EXPECT_EQ(ShownAlerts::messages(), QStringList{"请打开设置-隐私-照相机进行设置"});
+      EXPECT_FALSE(hints().contains(QStringLiteral("设备忙碌，请稍后...")));
+      ShownAlerts::tapFirstButtons();
+    }
     EXPECT_TRUE(hints().contains(QStringLiteral("设备忙碌，请稍后...")));
     EXPECT_EQ(chat->presentedViewController(), nullptr);
     EXPECT_TRUE(zhang->callService().currentSession().isNull());

@@ -164,21 +164,24 @@ TEST_F(ManageCircleTest, RetryAlertsComeTwiceInARowThenStayQuietUntilASuccess) {
       {"a success", {}},
       {"a failure after the success", {created, joined}},
   };
-  // Alerts stay up (closing one reloads): each load's new ones are counted.
+  // Alerts stay (closing one reloads): each load's new ones are counted,
+  // one on screen and the rest waiting their turn behind it.
   int load = 0;
   qsizetype seen = 0;
   for (const Step &s : steps) {
     if (load > 0) NotificationCenter::defaultCenter().postNotificationName("YGSXXJL");
     ++load;
     ASSERT_TRUE(loaded(load)) << s.name;
-    const QStringList all = ShownAlerts::messages();
+    EXPECT_LE(ShownAlerts::messages().size(), 1) << s.name;
+    const QStringList all = ShownAlerts::messages() + ShownAlerts::waiting();
     QStringList shown = all.mid(seen);
     seen = all.size();
     shown.sort();
     QStringList expected = s.alerts;
     expected.sort();
     EXPECT_EQ(shown, expected) << s.name;
-    for (ui::AlertView *a : ui::AlertView::visibleAlerts()) EXPECT_EQ(a->title(), "温馨提示") << s.name;
+    for (ui::AlertView *a : ui::AlertView::visibleAlerts() + ui::AlertView::waitingAlerts())
+      EXPECT_EQ(a->title(), "温馨提示") << s.name;
   }
   // The lists that failed later keep what the success brought.
   EXPECT_EQ(ids(page->createData()), (QList<int>{1}));

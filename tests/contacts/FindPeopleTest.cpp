@@ -218,6 +218,7 @@ TEST_F(FindPeopleTest, AddingAndInvitingFromTheList) {
   EXPECT_NE(alertViewWith("设备不支持短信功能"), nullptr);
   EXPECT_EQ(page->composer(), nullptr);
   SmsComposer::simulateCanSendText(true);
+  ShownAlerts::tapFirstButtons();
 
   // Cancelled: the row stays; sent: "已邀请".
   HostConfig::setDownloadHost("http://dl.example/");
@@ -282,13 +283,17 @@ TEST_F(FindPeopleTest, TheSearchKindFollowsTheTypedNumber) {
     if (!c.key) {
       settle();
       EXPECT_TRUE(api.requestsTo("/mobile/InstantMessaging/AddFriends").isEmpty());
-      EXPECT_NE(alertViewWith("请输入正确的号码"), nullptr);
+      EXPECT_EQ(ShownAlerts::messages(), QStringList{"请输入正确的号码"});
+      ShownAlerts::tapFirstButtons();
       continue;
     }
     ASSERT_TRUE(waitFor([&] { return !api.requestsTo("/mobile/InstantMessaging/AddFriends").isEmpty(); }));
     const TestHost::Request search = api.requestsTo("/mobile/InstantMessaging/AddFriends")[0];
     EXPECT_EQ(search.form(QString::fromLatin1(c.key)), QString::fromLatin1(c.typed));
     EXPECT_EQ(search.form(QString::fromLatin1(c.key[0] == 'p' ? "code" : "phone")), QString());
+    // The member closes what the answer says before he types again.
+    ASSERT_TRUE(waitFor([&] { return ShownAlerts::messages() == QStringList{"没有找到该用户"}; }));
+    ShownAlerts::tapFirstButtons();
   }
 }
 
@@ -391,6 +396,7 @@ TEST_F(FindPeopleTest, TheRequestIsCheckedBeforeItGoes) {
   page->addButtonPressed();
   ASSERT_TRUE(waitFor([&] { return alertViewWith("发送失败,对方已经是您的好友") != nullptr; }));
   EXPECT_TRUE(page->addButton()->isEnabled());
+  ShownAlerts::tapFirstButtons();
   // 21 characters are too many; 20 go.
   ImEventLog *zhangLog = nullptr;
   ImClient &zhang = signedIn(imseed::kZhang, &zhangLog);
@@ -489,6 +495,7 @@ TEST_F(FindPeopleTest, FoundByPhoneOnTheStandinAndAskedEndToEnd) {
   again->numberText()->setText("13912345672");
   again->sureButtonPressed();
   ASSERT_TRUE(waitFor([&] { return alertViewWith("该用户禁止别人搜索到他") != nullptr; }));
+  ShownAlerts::tapFirstButtons();
   again->numberText()->setText("13700000009");
   again->sureButtonPressed();
   ASSERT_TRUE(waitFor([&] { return alertViewWith("没有找到该用户") != nullptr; }));

@@ -10,6 +10,7 @@
 #include "AddPersonViewController.h"
 
 #include "ContactsFixture.h"
+#include "UnderWay.h"
 #include "NetworkIdle.h"
 #include "NewFriendEntry.h"
 #include "PersonTableViewCell.h"
@@ -180,8 +181,12 @@ TEST_F(NewFriendsTest, NoticesOfAnswersToTheMembersOwnRequests) {
   EXPECT_EQ(newFriendsField(NewFriendEntry::stored(), "message"), QStringList{""});
   const int rosters = api.requestCount();
   tab.onContactRequestAccepted("1002417");
-  ASSERT_TRUE(waitFor([&] { return hints().contains("李娜 同意了您的好友请求"); }));
+  // Told once the member has closed the refusal he still reads.
+  ASSERT_TRUE(waitFor([] { return UnderWay::total() == 0; })) << UnderWay::describe().toStdString();
   EXPECT_EQ(newFriendsField(NewFriendEntry::stored(), "type"), QStringList{"1"});
+  EXPECT_FALSE(hints().contains("李娜 同意了您的好友请求"));
+  ASSERT_TRUE(alertWith("李娜 拒绝了您的好友请求")->tapButton("好的"));
+  ASSERT_TRUE(waitFor([&] { return hints().contains("李娜 同意了您的好友请求"); }));
   EXPECT_TRUE(waitFor([&] {
     for (const TestHost::Request &r : api.requests().mid(rosters))
       if (r.path == "/mobile/InstantMessaging/GetImListByIMIDStr") return true;

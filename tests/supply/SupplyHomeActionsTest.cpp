@@ -13,6 +13,8 @@
 #include "MyPublishedViewController.h"
 #include "PublishSupplyAndDemandViewController.h"
 #include "PushToMeViewController.h"
+#include "ReportTableView.h"
+#include "ShowPushWindow.h"
 #include "SupplyAndDemandTable.h"
 #include "SupplyAndNeedPaoPaoView.h"
 #include "SupplyPictureButton.h"
@@ -345,6 +347,31 @@ TEST_F(SupplyActionsTest, TheReportSendsTheReasonPlusOneForThePost) {
   EXPECT_TRUE(picker->isHidden()) << "out of sight, the picker rests hidden";
   settle();
   EXPECT_EQ(reports().size(), 1);
+}
+
+// The report from a post's callout: the callout's window hides but keeps the
+// key window; what the sheet and the answer say still shows on the window.
+TEST_F(SupplyActionsTest, AReportFromTheCalloutSaysWhatItLacksAndWhatItDid) {
+  host.on("/API/ReportInfo", {.body = R"({"Result":1,"Message":""})"});
+  openListWith(3);
+  home->supplyOrDemandCellPressedWithRow(0);
+  QPushButton *report = home->showPushWindow()->buttonTitled("举报");
+  ASSERT_NE(report, nullptr);
+  QTest::mouseClick(report, Qt::LeftButton);
+  clock->advance(0.6);
+  ReportTableView *picker = home->reportTable();
+  ASSERT_TRUE(picker->isVisible());
+  auto shownHints = [this] {
+    QStringList out;
+    for (ui::OverlayHud *h : ui::OverlayHud::hudsIn(window.get()))
+      if (h->isVisible()) out << h->caption();
+    return out;
+  };
+  picker->okButtonPressed();
+  EXPECT_EQ(shownHints(), QStringList{"请选择举报类型"});
+  picker->setSelectedRow(1);
+  picker->okButtonPressed();
+  ASSERT_TRUE(TestSupport::waitUntil([&] { return shownHints().contains("举报成功，等待审核"); }));
 }
 
 TEST_F(SupplyActionsTest, RowsShowEmptyTextsForMissingOrNullFields) {

@@ -278,7 +278,9 @@ TEST_F(SupplyPostWindowTest, EachCalloutButtonIsForwardedAsTheTableSays) {
   const Forward forwards[] = {
       {"call", [](auto *v) { return v->callButton(); }, "didClickCallButtonWithData1", true, true},
       {"avatar", [](auto *v) { return v->avatarButton(); }, "imgButtonPressedWithData1", false, false},
-      {"report", [](auto *v) { return v->reportButton(); }, "JBButtonPressed1", false, true},
+      // Hidden for the report, it gives the key back: what goes on the key
+      // window (the report's busy sign, its answer) shows on the app window.
+      {"report", [](auto *v) { return v->reportButton(); }, "JBButtonPressed1", false, false},
       {"place", [](auto *v) { return v->addressButton(); }, "AddressButtonPressed1", false, false},
       {"chat", [](auto *v) { return v->connectButton(); }, "connectWithSomeBodyData", false, false},
       {"more", [](auto *v) { return v->detailButton(); }, "showDetailWithData", false, false},

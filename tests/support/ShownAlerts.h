@@ -14,8 +14,18 @@ inline QStringList messages() {
   return out;
 }
 
-// Closes every alert showing without tapping its button.
+// The messages of the alerts waiting their turn behind those showing, in
+// the order they came.
+inline QStringList waiting() {
+  QStringList out;
+  for (ui::AlertView *a : ui::AlertView::waitingAlerts()) out << a->message();
+  return out;
+}
+
+// Closes every alert showing, and those waiting their turn, without tapping
+// a button.
 inline void dismissAll() {
+  for (ui::AlertView *a : ui::AlertView::waitingAlerts()) a->dismissWithClickedButtonIndex(0, false);
   for (ui::AlertView *a : ui::AlertView::visibleAlerts()) a->dismissWithClickedButtonIndex(0, false);
 }
 

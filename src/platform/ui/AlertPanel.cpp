@@ -1,5 +1,6 @@
 #include "AlertPanel.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -15,6 +16,8 @@ constexpr int kSheetGap = 8;
 AlertPanel::AlertPanel(const QString &title, const QString &message, const QList<Button> &buttons, bool sheet,
                        std::function<void(int)> onTap, QWidget *parent)
     : QWidget(parent), sheet_(sheet) {
+  setFocusPolicy(Qt::StrongFocus);
+  for (const Button &b : buttons) styles_.append(b.style);
   box_ = new QWidget(this);
   box_->setObjectName(QStringLiteral("alertBox"));
   box_->setStyleSheet(QStringLiteral("#alertBox { background: rgba(250,250,250,245); border-radius: 12px; }"));
@@ -150,5 +153,45 @@ void AlertPanel::paintEvent(QPaintEvent *) {
 
 // The dim layer takes every touch, so nothing beneath reacts while an alert shows.
 void AlertPanel::mousePressEvent(QMouseEvent *event) { event->accept(); }
+
+int AlertPanel::buttonForKey(int key) const {
+  QList<int> cancel, other;
+  for (int i = 0; i < styles_.size(); ++i) (styles_[i] == ButtonStyle::Cancel ? cancel : other).append(i);
+  if (buttons_.size() == 1 && (key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter)) return 0;
+  if (key == Qt::Key_Escape) return cancel.size() == 1 ? cancel.first() : -1;
+  if (key == Qt::Key_Return || key == Qt::Key_Enter) return other.size() == 1 ? other.first() : -1;
+  return -1;
+}
+
+// Keys the focused button or field leaves (Return, Escape) come here.
+void AlertPanel::keyPressEvent(QKeyEvent *event) {
+  const int index = buttonForKey(event->key());
+  if (index < 0) return QWidget::keyPressEvent(event);
+  event->accept();
+  buttons_.at(index)->click();
+}
+
+void AlertPanel::showEvent(QShowEvent *event) {
+  QWidget::showEvent(event);
+  QWidget *had = window()->focusWidget();
+  if (had && had != this && !isAncestorOf(had)) focusBefore_ = had;
+  if (!fields_.isEmpty()) fields_.first()->setFocus(Qt::OtherFocusReason);
+  else setFocus(Qt::OtherFocusReason);
+}
+
+void AlertPanel::hideEvent(QHideEvent *event) {
+  QWidget::hideEvent(event);
+  if (focusBefore_ && focusBefore_->isVisible()) focusBefore_->setFocus(Qt::OtherFocusReason);
+}
+
+// Tab goes round the alert's own buttons and fields, never to the page beneath.
+bool AlertPanel::focusNextPrevChild(bool next) {
+  const bool moved = QWidget::focusNextPrevChild(next);
+  // Hiding, it lets the focus go.
+  if (!isVisible()) return moved;
+  QWidget *now = window()->focusWidget();
+  if (!now || (now != this && !isAncestorOf(now))) setFocus(Qt::TabFocusReason);
+  return moved;
+}
 
 }  // namespace ui

@@ -2,9 +2,13 @@
 // The look of an alert: a dimmed full-window layer with a white box (or a
 // sheet at the bottom) holding the title, the message and the buttons. A
 // sheet shows its cancel button last, in a box of its own below the rest.
+// While it shows it holds the keyboard: Escape taps the cancel button,
+// Return the one other button (either taps a lone button), and the focus
+// goes back to where it was when it hides.
 #include <QLabel>
 #include <QLineEdit>
 #include <QList>
+#include <QPointer>
 #include <QPushButton>
 #include <QWidget>
 #include <functional>
@@ -40,8 +44,14 @@ class AlertPanel : public QWidget {
   void resizeEvent(QResizeEvent *event) override;
   void paintEvent(QPaintEvent *event) override;
   void mousePressEvent(QMouseEvent *event) override;
+  void keyPressEvent(QKeyEvent *event) override;
+  void showEvent(QShowEvent *event) override;
+  void hideEvent(QHideEvent *event) override;
+  bool focusNextPrevChild(bool next) override;
 
  private:
+  // The button a key taps, or -1.
+  int buttonForKey(int key) const;
   void relayout();
   bool hasHeader() const;
   QWidget *box_;
@@ -52,6 +62,8 @@ class AlertPanel : public QWidget {
   QList<QPushButton *> buttons_;
   QList<QLineEdit *> fields_;
   QList<int> shownOrder_;
+  QList<ButtonStyle> styles_;
+  QPointer<QWidget> focusBefore_;
   bool sheet_;
 };
 

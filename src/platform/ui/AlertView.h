@@ -1,8 +1,10 @@
 #pragma once
 // A modal alert with a title, a message and buttons, reporting the tapped
 // button's index to its delegate and to an optional handler. While visible
-// it is a real widget over the key window; an alert without a parent is
-// released once it has been dismissed.
+// it is a real widget over the app window, above any popup laid over it
+// (a popup that takes the key window may hide and keep it); shown while
+// another alert is up, it waits its turn (AlertTurns). An alert without a
+// parent is released once it has been dismissed.
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -50,7 +52,9 @@ class AlertView : public QObject {
   void setCancelButtonIndex(int index) { cancelIndex_ = index; }
 
   void show();
+  // On screen now (not while it waits its turn).
   bool isVisible() const;
+  // Closes it, or takes it out of its turn when it still waits.
   void dismissWithClickedButtonIndex(int index, bool animated);
 
   // What a tap on the first button with this title does; false when the
@@ -58,11 +62,14 @@ class AlertView : public QObject {
   bool tapButton(const QString &title);
   AlertPanel *panel() const { return panel_; }
   static QList<AlertView *> visibleAlerts();
+  // Those waiting their turn behind another alert, in the order they came.
+  static QList<AlertView *> waitingAlerts();
 
  protected:
   virtual void didClickButton(int index);
 
  private:
+  void putUp();
   QString title_, message_;
   QStringList buttons_;
   int cancelIndex_ = -1;

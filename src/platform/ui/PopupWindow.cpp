@@ -1,5 +1,6 @@
 #include "PopupWindow.h"
 
+#include <QHideEvent>
 #include <QMouseEvent>
 #include <QResizeEvent>
 #include <QPainter>
@@ -19,12 +20,16 @@ PopupWindow::~PopupWindow() { giveKeyBack(); }
 
 void PopupWindow::giveKeyBack() {
   if (!isKeyWindow()) return;
-  // A popup inside the app window dies with it; the dying window takes no key.
-  if (QObject *previous = previousKey_.data(); Window::isLive(previous)) {
-    static_cast<Window *>(previous)->makeKeyWindow();
-  } else if (Window *app = Application::shared().appWindow(); Window::isLive(app) && app != this) {
-    app->makeKeyWindow();
-  }
+  // A popup inside the app window dies with it; the dying window takes no key,
+  // nor does one hidden since.
+  Window *next = nullptr;
+  if (QObject *previous = previousKey_.data(); Window::isLive(previous) && static_cast<Window *>(previous)->isVisible())
+    next = static_cast<Window *>(previous);
+  else if (Window *app = Application::shared().appWindow(); Window::isLive(app) && app != this)
+    next = app;
+  else if (!isWindow())
+    next = qobject_cast<Window *>(window());
+  if (Window::isLive(next)) next->makeKeyWindow();
 }
 
 void PopupWindow::setBackgroundPattern(const QImage &pattern) {
@@ -49,6 +54,8 @@ void PopupWindow::showPopup() {
   makeKeyWindow();
   show();
   raise();
+  // An alert up stays above a popup shown after it, and takes its taps.
+  if (auto *holder = qobject_cast<Window *>(parentWidget())) holder->raiseAlerts();
 }
 
 // A popup over the whole app window keeps covering it when the member
@@ -67,6 +74,12 @@ bool PopupWindow::eventFilter(QObject *watched, QEvent *event) {
 void PopupWindow::closePopup() {
   hide();
   giveKeyBack();
+}
+
+void PopupWindow::hideEvent(QHideEvent *event) {
+  Window::hideEvent(event);
+  // The app window minimised hides it with the rest, and it shows again.
+  if (!event->spontaneous()) giveKeyBack();
 }
 
 void PopupWindow::paintEvent(QPaintEvent *) {

@@ -2,7 +2,7 @@
 // A window laid over the whole app window (menus, choice pop-ups): shown
 // inside the app window above everything else, it becomes the key window
 // while it shows and hands the key back to the window that had it when it
-// closes. Its background is a tiled pattern picture (or nothing), so the
+// closes or is hidden. Its background is a tiled pattern picture (or nothing), so the
 // page beneath shows through where the pattern is see-through.
 #include <QImage>
 #include <QPointer>
@@ -31,6 +31,10 @@ class PopupWindow : public Window {
 
  protected:
   void paintEvent(QPaintEvent *event) override;
+  // Hidden, it gives the key back, as a hidden phone window does: what goes
+  // on the key window (alerts, hints, the busy sign, the page an answer is
+  // told on) would show nowhere.
+  void hideEvent(QHideEvent *event) override;
   bool eventFilter(QObject *watched, QEvent *event) override;
   // Touches that reach the window itself stop here, never at the page beneath.
   void mousePressEvent(QMouseEvent *event) override;

@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <algorithm>
 
+#include "AlertTurns.h"
 #include "Application.h"
 #include "Log.h"
 #include "NavigationController.h"
@@ -31,14 +32,6 @@ struct ViewController::Impl {
   QPointer<ViewController> presenting;
   bool ownsPresented = false;
   bool hidPresenter = false;
-  // Presentations waiting for the one shown now to be dismissed.
-  struct Waiting {
-    QPointer<ViewController> vc;
-    bool animated = false;
-    bool owned = false;
-    std::function<void()> completion;
-  };
-  QList<Waiting> waiting;
   PresentationStyle style = PresentationStyle::FullScreen;
   bool appearing = false;
   int pending = 0;  // 1 appearing, 2 disappearing
@@ -213,25 +206,42 @@ bool ViewController::presentViewController(ViewController *vc, bool animated, st
     Log::line(QStringLiteral("present ignored: no controller, or one that is shown already"));
     return false;
   }
-  if (d->presented) {
-    const bool waitingAlready =
-        std::any_of(d->waiting.cbegin(), d->waiting.cend(), [vc](const Impl::Waiting &w) { return w.vc == vc; });
-    if (waitingAlready) return true;
-    if (!vc->waitsItsTurn() || vc == d->presented) {
-      Log::line(QStringLiteral("present ignored: one is already presented"));
-      return false;
-    }
-    // Told after what is shown now, never dropped for it.
+  if (vc->waitsItsTurn()) {
+    if (AlertTurns::isWaiting(vc)) return true;
+    // Told after what is shown now (another alert anywhere, or what this
+    // presents), never dropped for it. Owned while it waits, it goes with
+    // this controller.
     const bool owned = !vc->parent();
     if (owned) vc->setParent(this);
-    d->waiting.append({vc, animated, owned, std::move(completion)});
+    QPointer<ViewController> self(this);
+    QPointer<ViewController> alert(vc);
+    AlertTurns::Turn turn;
+    turn.owner = vc;
+    turn.show = [self, alert, animated, owned, completion = std::move(completion)]() -> QObject * {
+      if (!self || !alert) return nullptr;
+      // It presents as a controller without a parent would: owned again.
+      if (owned && alert->parent() == self) alert->setParent(nullptr);
+      self->presentNow(alert, animated, completion);
+      return alert;
+    };
+    turn.ready = [self] { return !self || !self->d->presented; };
+    AlertTurns::take(std::move(turn));
     return true;
   }
+  if (d->presented) {
+    Log::line(QStringLiteral("present ignored: one is already presented"));
+    return false;
+  }
+  presentNow(vc, animated, std::move(completion));
+  return true;
+}
+
+void ViewController::presentNow(ViewController *vc, bool animated, const std::function<void()> &completion) {
   Window *w = windowOf(outermost(this));
   d->presented = vc;
   // Destroyed without a dismissal, it lets what waited on it show.
   connect(vc, &QObject::destroyed, this, [this] {
-    QMetaObject::invokeMethod(this, [this] { presentNextWaiting(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [] { AlertTurns::next(); }, Qt::QueuedConnection);
   });
   vc->d->presenting = this;
   d->ownsPresented = !vc->parent();
@@ -250,24 +260,16 @@ bool ViewController::presentViewController(ViewController *vc, bool animated, st
     pal.setColor(QPalette::Window, Qt::white);
     v->setPalette(pal);
   }
-  if (w) w->addFullScreenView(v);
+  // An alert stays above what comes after it, popups included.
+  const bool alert = vc->waitsItsTurn();
+  if (w) w->addFullScreenView(v, alert ? Window::Level::Alert : Window::Level::Normal);
+  if (alert) AlertTurns::shown(vc, v);
   if (d->hidPresenter) ctx->endAppearanceTransition();
   vc->endAppearanceTransition();
   if (completion) completion();
-  return true;
 }
 
 bool ViewController::waitsItsTurn() const { return false; }
-
-void ViewController::presentNextWaiting() {
-  while (!d->presented && !d->waiting.isEmpty()) {
-    Impl::Waiting next = d->waiting.takeFirst();
-    if (!next.vc) continue;  // gone while it waited
-    // It presents as a controller without a parent would: owned again.
-    if (next.owned && next.vc->parent() == this) next.vc->setParent(nullptr);
-    presentViewController(next.vc, next.animated, std::move(next.completion));
-  }
-}
 
 void ViewController::dismissViewController(bool animated, std::function<void()> completion) {
   ViewController *host = d->presented ? this : presentingViewController();
@@ -295,10 +297,8 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
     p->deleteLater();
   }
   host->d->ownsPresented = false;
-  QPointer<ViewController> guard(host);
-  if (completion) completion();
   // What the completion presented comes first; then what waited.
-  if (guard) guard->presentNextWaiting();
+  AlertTurns::closed(p, completion);
 }
 
 ViewController *ViewController::presentedViewController() const { return d->presented; }
@@ -345,9 +345,10 @@ void ViewController::endAppearanceTransition() {
 
 namespace {
 // The text hint: on the app window whatever controller asks, touches pass
-// through, removed 2 seconds after this call.
-OverlayHud *putUpHint(const QString &text) {
-  Window *w = Application::shared().appWindow();
+// through, removed 2 seconds after it shows. Under an alert it waits its
+// turn and shows as the alert closes.
+OverlayHud *putUpHint(const QString &text, float extraOffset) {
+  Window *w = Window::alertWindow();
   if (!w) return nullptr;
   OverlayHud *hud = OverlayHud::showOn(w, true);
   hud->setUserInteractionEnabled(false);
@@ -356,18 +357,25 @@ OverlayHud *putUpHint(const QString &text) {
   hud->setEdgeMargin(10.0f);
   // 200 points below the middle on a 320-point screen, scaled with the
   // window's width and grown within its height, so it stays in the window.
-  hud->setVerticalOffset(static_cast<float>(200.0 * Screen::scaledFor(w->width())));
+  hud->setVerticalOffset(static_cast<float>(200.0 * Screen::scaledFor(w->width())) + extraOffset);
   hud->setRemoveOnHide(true);
   hud->hideAfter(2.0, true);
   return hud;
 }
+
+void takeHintTurn(const QString &text, float extraOffset) {
+  AlertTurns::Turn turn;
+  turn.kind = AlertTurns::Kind::Hint;
+  // A hint waiting for a window that goes is dropped with it.
+  turn.place = Window::alertWindow();
+  turn.show = [text, extraOffset]() -> QObject * { return putUpHint(text, extraOffset); };
+  AlertTurns::take(std::move(turn));
+}
 }  // namespace
 
-void ViewController::showHint(const QString &text) { putUpHint(text); }
+void ViewController::showHint(const QString &text) { takeHintTurn(text, 0.0f); }
 
-void ViewController::showHint(const QString &text, float yOffset) {
-  if (OverlayHud *hud = putUpHint(text)) hud->setVerticalOffset(hud->verticalOffset() + yOffset);
-}
+void ViewController::showHint(const QString &text, float yOffset) { takeHintTurn(text, yOffset); }
 
 void ViewController::showHudInView(QWidget *view, const QString &hint) {
   OverlayHud *hud = OverlayHud::create(view);

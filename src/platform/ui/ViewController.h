@@ -68,7 +68,9 @@ class ViewController : public QObject {
   // until dismissed); completion runs once it shows. While this presents
   // another, a vc that waits its turn (an alert: what the member is told)
   // is presented when that one is dismissed, in the order they came; any
-  // other is refused, as is a null vc. False when refused.
+  // other is refused, as is a null vc. False when refused. Such a vc also
+  // waits while any alert is up (AlertTurns), and once shown holds the
+  // window's alert level.
   bool presentViewController(ViewController *vc, bool animated, std::function<void()> completion = {});
   // Dismisses what this controller presents, or this controller itself
   // when it (or a container holding it) was presented.
@@ -87,6 +89,7 @@ class ViewController : public QObject {
   void endAppearanceTransition();
 
   // Text hint on the app window for 2 seconds; touches pass through it.
+  // While an alert is up it waits its turn (AlertTurns).
   void showHint(const QString &text);
   void showHint(const QString &text, float yOffset);
   // Spinner HUD kept by this controller until hideHud().
@@ -133,8 +136,8 @@ class ViewController : public QObject {
 
  private:
   void layoutView();
-  // The first controller waiting its turn, once nothing is presented.
-  void presentNextWaiting();
+  // Presents vc over the window now (the checks made).
+  void presentNow(ViewController *vc, bool animated, const std::function<void()> &completion);
 
   struct Impl;
   std::unique_ptr<Impl> d;

@@ -92,6 +92,15 @@ void Window::makeKeyAndVisible() {
 
 bool Window::isKeyWindow() const { return keyRef() == this; }
 Window *Window::keyWindow() { return keyRef(); }
+
+Window *Window::alertWindow() {
+  Window *w = Application::shared().appWindow();
+  // Without an app delegate that is the key window: a popup shown inside the
+  // app window is a child of it.
+  if (w && !w->isWindow())
+    if (auto *top = qobject_cast<Window *>(w->window())) w = top;
+  return w;
+}
 QList<Window *> Window::windows() { return windowOrder(); }
 bool Window::isLive(const QObject *w) { return w && liveWindows().contains(w); }
 
@@ -103,11 +112,12 @@ void Window::addFullScreenView(QWidget *view, Level level) {
   view->setGeometry(rect());
   view->show();
   view->raise();
-  if (level == Level::Normal) {
-    for (const Overlay &o : overlays_) {
-      if (o.view && o.level == Level::Alert) o.view->raise();
-    }
-  }
+  if (level == Level::Normal) raiseAlerts();
+}
+
+void Window::raiseAlerts() {
+  for (const Overlay &o : overlays_)
+    if (o.view && o.level == Level::Alert) o.view->raise();
 }
 
 void Window::removeFullScreenView(QWidget *view) {

@@ -23,6 +23,9 @@ class Window : public QWidget {
   void makeKeyAndVisible();
   bool isKeyWindow() const;
   static Window *keyWindow();
+  // Where alerts go: the app window, or the window a popup lies in; never
+  // the popup itself, which may hide while it holds the key.
+  static Window *alertWindow();
   // The windows alive, oldest first (the application's window list).
   static QList<Window *> windows();
   // True while w is a window whose destructor has not started: a window's
@@ -34,6 +37,8 @@ class Window : public QWidget {
   // Keeps a widget filling the window above the root (presented controllers).
   void addFullScreenView(QWidget *view, Level level = Level::Normal);
   void removeFullScreenView(QWidget *view);
+  // Puts the alerts back above what was raised over them (a popup shown).
+  void raiseAlerts();
 
  protected:
   void resizeEvent(QResizeEvent *event) override;

@@ -28,14 +28,20 @@ TEST_F(CallOpening, RefusedMicrophoneOrCameraPlacesNoCall) {
     QVariant request;
     bool canRecord;
     bool hint;
-  } cases[] = {{"voice, microphone refused", request(0), false, true},
-               {"video, microphone refused", request(1), false, true},
-               {"video, no camera", request(1), true, true},
-               {"unknown type", request(2), true, false},
-               {"no dictionary", QVariant(QStringLiteral("1002417")), true, false}};
+    QStringList alert;  // shown before the hint, which waits for it
+  } cases[] = {{"voice, microphone refused", request(0), false, true, {}},
+               {"video, microphone refused", request(1), false, true, {}},
+               {"video, no camera", request(1), true, true, {"请打开设置-隐私-照相机进行设置"}},
+               {"unknown type", request(2), true, false, {}},
+               {"no dictionary", QVariant(QStringLiteral("1002417")), true, false, {}}};
   for (const Case &c : cases) {
     ShownAlerts::dismissAll();
     EXPECT_EQ(CallOpener::placeCall(c.request, root, c.canRecord), nullptr) << c.name;
+    EXPECT_EQ(ShownAlerts::messages(), c.alert) << c.name;
+    if (!c.alert.isEmpty()) {
+      EXPECT_FALSE(hints().contains("设备忙碌，请稍后...")) << c.name;
+      ShownAlerts::tapFirstButtons();
+    }
     EXPECT_EQ(hints().contains("设备忙碌，请稍后..."), c.hint) << c.name;
     EXPECT_TRUE(zhang->callService().currentSession().isNull()) << c.name;
     for (ui::OverlayHud *h : ui::OverlayHud::hudsIn(window.get())) h->QWidget::hide();
