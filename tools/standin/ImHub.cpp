@@ -132,8 +132,7 @@ void ImHub::handleClosed(QWebSocket *socket) {
 }
 
 void ImHub::send(QWebSocket *socket, const QJsonObject &frame) {
-  socket->sendTextMessage(QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact)));
-  checkUnsent(socket);
+  writeText(socket, QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact)));
 }
 
 void ImHub::reply(QWebSocket *socket, const QJsonValue &seq, const QJsonObject &fields) {
@@ -295,6 +294,9 @@ void ImHub::sendQueue(QWebSocket *socket, const QString &account, bool freshStor
 }
 
 void ImHub::sendOfflineBatch(QWebSocket *socket) {
+  // What the turn stored, and what waits for it, goes first: the queue is
+  // read as committed.
+  if (turnDepth_ > 0) settle();
   auto o = offline_.find(socket);
   if (o == offline_.end() || o->done) return;
   o->posted = false;
@@ -479,7 +481,9 @@ void ImHub::doMessage(QWebSocket *socket, const QJsonObject &frame) {
   }
   const bool duplicate = stored == ImHubStore::Stored::Duplicate;
   if (!names.isEmpty() && !duplicate)
-    namings_.async([store = &store_, from, names] { unnameduploads::forgetNamedAttachments(*store, from, names); });
+    afterCommit([this, from, names] {
+      namings_.async([store = &store_, from, names] { unnameduploads::forgetNamedAttachments(*store, from, names); });
+    });
   reply(socket, seq, {{"id", id}, {"time", time}, {"delivered", !duplicate && std::any_of(items.begin(), items.end(), [this](const ImHubStore::Queued &q) { return isOnline(q.account); })}});
   if (duplicate) return;  // acknowledged again, never delivered twice
   deliver(items);
@@ -722,6 +726,7 @@ bool ImHub::muteGroup(const QString &groupId, const QString &account, bool muted
 }
 
 void ImHub::closeSignedIn(QWebSocket *socket, QWebSocketProtocol::CloseCode code, const QString &why) {
+  if (turnDepth_ > 0) settle();  // what waits for it goes before its reason
   const QPointer<QTcpSocket> tcp = readers_.value(socket).tcp;
   handleClosed(socket);
   // Deleted once the peer has the frame and the close; deleting now would drop them.

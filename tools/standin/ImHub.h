@@ -20,6 +20,7 @@
 #include <optional>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "Dispatch.h"
 #include "ImHubGate.h"
@@ -380,6 +381,40 @@ class ImHub : public QObject {
   // unsent: the one frame in flight does not count against the bound.
   void queueWritten(QWebSocket *socket, qint64 before);
   void closeUnread(QWebSocket *socket);
+
+  // A turn's writes go in one transaction of the store (ImHubStore::
+  // openBatch), and what the turn answers and delivers (and what waits for
+  // its messages to be stored) goes out once it is committed, in order
+  // (ImHubFrames.cpp). Turns nest; the outermost commits.
+  class TurnBatch {
+   public:
+    explicit TurnBatch(ImHub &hub);
+    ~TurnBatch();
+    TurnBatch(const TurnBatch &) = delete;
+    TurnBatch &operator=(const TurnBatch &) = delete;
+
+   private:
+    ImHub &hub_;
+  };
+  // Commits what the open turn wrote and sends what waited for it; the turn
+  // goes on in a new transaction. Before a link is closed (what waits for it
+  // goes first) and before a sign-in's queue is read.
+  void settle();
+  // Runs `action` once the turn's writes are committed (now outside a turn).
+  void afterCommit(std::function<void()> action);
+  void writeText(QWebSocket *socket, const QString &text);
+  struct Waiting {
+    QPointer<QWebSocket> socket;
+    QString text;
+    QByteArray binary;
+    std::function<void()> action;
+  };
+  std::vector<Waiting> waiting_;
+  int turnDepth_ = 0;
+  // The store's log beyond its bound: reading waits for the worker's pass
+  // (at most one pass before a turn reads).
+  bool awaitingLog_ = false;
+  bool logWaited_ = false;
   QHash<QWebSocket *, Reader> readers_;
   std::deque<QWebSocket *> freshReads_;  // links heard after reading all they had, in turn
   std::deque<QWebSocket *> busyReads_;   // links that used their whole share, in turn

@@ -110,5 +110,7 @@ void ImHub::handleMedia(QWebSocket *socket, const QByteArray &bytes) {
   // A peer behind takes a later picture instead: his link is not closed for a call.
   if (unsentAbove(peer, kMaxUnsentBytes / 4)) return;
   ++relayedMedia_;
+  // Behind what the turn answers (a call's "accepted" before its media).
+  if (turnDepth_ > 0) return waiting_.push_back({peer, {}, bytes, {}});
   peer->sendBinaryMessage(bytes);
 }

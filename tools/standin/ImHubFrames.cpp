@@ -50,7 +50,65 @@ bool ImHub::canAnswer(QWebSocket *socket) const {
   return !(link.revents & (POLLERR | POLLHUP | POLLRDHUP | POLLNVAL));
 }
 
+ImHub::TurnBatch::TurnBatch(ImHub &hub) : hub_(hub) {
+  if (hub_.turnDepth_++ == 0) hub_.hubStore_.openBatch();
+}
+
+ImHub::TurnBatch::~TurnBatch() {
+  if (--hub_.turnDepth_ == 0) hub_.settle();
+}
+
+void ImHub::settle() {
+  const bool stored = hubStore_.commitBatch();
+  if (turnDepth_ > 0) hubStore_.openBatch();
+  std::vector<Waiting> waiting;
+  waiting.swap(waiting_);
+  if (!stored) {
+    // Nothing the turn wrote was kept, so nothing it answered or delivered
+    // goes out: its links are closed (at the next turn), and their apps send
+    // again what was not answered and sign in again for what is queued.
+    QSet<QWebSocket *> links;
+    for (const Waiting &w : waiting)
+      if (w.socket) links.insert(w.socket);
+    for (QWebSocket *link : std::as_const(links)) {
+      auto it = readers_.find(link);
+      if (it == readers_.end() || it->closed) continue;
+      it->closed = true;
+      it->tcp->disconnect(this);
+      QMetaObject::invokeMethod(
+          this, [this, l = QPointer<QWebSocket>(link)]() { if (l) closeConnection(connectionOf(l)); },
+          Qt::QueuedConnection);
+    }
+    return;
+  }
+  for (const Waiting &w : waiting) {
+    if (w.action) {
+      w.action();
+      continue;
+    }
+    // A link closed meanwhile takes nothing more.
+    if (!w.socket || !sessions_.contains(w.socket)) continue;
+    if (w.binary.isNull()) w.socket->sendTextMessage(w.text);
+    else w.socket->sendBinaryMessage(w.binary);
+    checkUnsent(w.socket);
+  }
+}
+
+void ImHub::afterCommit(std::function<void()> action) {
+  if (turnDepth_ > 0) return waiting_.push_back({nullptr, {}, {}, std::move(action)});
+  action();
+}
+
+void ImHub::writeText(QWebSocket *socket, const QString &text) {
+  // A sender is answered, and a recipient told, only once what the turn
+  // stored is committed: a kill loses nothing that was answered.
+  if (turnDepth_ > 0) return waiting_.push_back({socket, text, {}, {}});
+  socket->sendTextMessage(text);
+  checkUnsent(socket);
+}
+
 void ImHub::refuseFrames(QWebSocket *socket, QWebSocketProtocol::CloseCode code, const QString &why) {
+  if (turnDepth_ > 0) settle();  // what waits for it goes before the close
   auto it = readers_.find(socket);
   if (it == readers_.end() || it->closed) return;
   it->closed = true;
@@ -70,6 +128,27 @@ void ImHub::queueReading(QWebSocket *socket, bool busy) {
 
 void ImHub::readSome() {
   readPosted_ = false;
+  // The store's log past its bound: nothing more is written until its worker
+  // has copied it back, so that the log starts over; the loop turns meanwhile
+  // (writes out, timers). One pass at most before a turn reads.
+  if (awaitingLog_) return;
+  if (!std::exchange(logWaited_, false) && hubStore_.logBeyondBound()) {
+    awaitingLog_ = true;
+    readPosted_ = true;  // the worker's answer reads on
+    hubStore_.catchUpLog([this]() {
+      QMetaObject::invokeMethod(
+          this,
+          [this]() {
+            awaitingLog_ = false;
+            logWaited_ = true;
+            readSome();
+          },
+          Qt::QueuedConnection);
+    });
+    return;
+  }
+  // What the turn brings is written in one transaction.
+  TurnBatch turn(*this);
   Allowance loop = kLoopTurn;
   bool tookFresh = false;
   while (!loop.spent() && (!freshReads_.empty() || !busyReads_.empty())) {
@@ -216,6 +295,7 @@ void ImHub::readWaiting(QWebSocket *socket) {
   // been told yet).
   int held = 0;
   if (::ioctl(int(it->tcp->socketDescriptor()), FIONREAD, &held) == 0 && held > 0) it->tcp->waitForReadyRead(0);
+  TurnBatch batch(*this);
   Allowance turn = kLinkTurn;
   if (readers_.contains(socket) && readFrames(socket, &turn)) queueReading(socket, true);
 }
@@ -301,6 +381,7 @@ void ImHub::checkUnsent(QWebSocket *socket) {
 
 void ImHub::closeUnread(QWebSocket *socket) {
   if (!sessions_.contains(socket)) return;
+  if (turnDepth_ > 0) settle();
   const QPointer<QTcpSocket> tcp = readers_.value(socket).tcp;
   handleClosed(socket);
   connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
