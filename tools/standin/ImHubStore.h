@@ -56,11 +56,13 @@ class ImHubStore {
 
   // The log is copied back once it holds kLogPages; past kLogBoundPages the
   // host writes nothing more until the worker has copied all of it, so that
-  // the log starts over (logBeyondBound, catchUpLog). Its file is cut back
-  // to kLogFileBytes when it starts over.
+  // the log starts over (logBeyondBound, catchUpLog). When it starts over its
+  // file is cut back to kLogFileBytes, above what the bound and a turn take,
+  // so that only a turn of large messages makes the writer cut it (a cut can
+  // wait for the file system's journal).
   static constexpr int kLogPages = 256;
   static constexpr int kLogBoundPages = 1024;
-  static constexpr qint64 kLogFileBytes = 4 * 1024 * 1024;
+  static constexpr qint64 kLogFileBytes = 6 * 1024 * 1024;
   bool logBeyondBound() const;
   // A pass of the worker; `then` runs on the worker's thread after it.
   void catchUpLog(std::function<void()> then);
