@@ -391,6 +391,7 @@ void ImHub::doAck(QWebSocket *socket, const QJsonObject &frame) {
   QList<qint64> qids;
   for (const QJsonValue &v : list.toArray())
     if (v.isDouble()) qids.append(v.toInteger());
+  frameRows_ = int(qids.size());
   if (!hubStore_.confirm(sessions_.value(socket), qids)) return fail(socket, seq, "serverError");
   reply(socket, seq);
   // A batch confirmed is a batch taken: the next may go.
@@ -461,6 +462,7 @@ void ImHub::doMessage(QWebSocket *socket, const QJsonObject &frame) {
     for (const QString &m : group->members)
       if (m != from) items.append({m, delivery, 0});
   }
+  frameRows_ = std::max(1, int(items.size()));
   // A frame the host took can come out longer than it went in (numbers are
   // written out in full); what could not travel in an offline frame is refused.
   if (QJsonDocument(delivery).toJson(QJsonDocument::Compact).size() > kMaxDeliveredBytes)
@@ -545,6 +547,7 @@ void ImHub::doReceipt(QWebSocket *socket, const QJsonObject &frame) {
   for (const QString &id : ids)
     if (!ImHub::isValidId(id)) return fail(socket, seq, "badRequest");
   ids.removeDuplicates();
+  frameRows_ = int(ids.size());
   // Only the member a one-to-one message went to can say it was read, only
   // to its sender, and once: repeats are dropped here.
   QList<ImHubStore::Queued> items;

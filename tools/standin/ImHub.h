@@ -347,6 +347,12 @@ class ImHub : public QObject {
   };
   // A link's at a turn and all links' (ImHubFrames.cpp).
   static const Allowance kLinkTurn, kLoopTurn;
+  // What a message frame makes the host write counts toward the turn too:
+  // each kRowsPerMessage items beyond its first (a group's members, a
+  // receipt's ids, an acknowledgement's qids) as one more message. The
+  // frame's handler says its items in frameRows_.
+  static constexpr int kRowsPerMessage = 8;
+  int frameRows_ = 1;
   void takeReading(QWebSocket *socket);
   // The connection's buffered whole frames, within *left when given (all of
   // them without); true when it stopped for *left, with more perhaps waiting.

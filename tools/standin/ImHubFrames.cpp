@@ -274,7 +274,11 @@ bool ImHub::readFrames(QWebSocket *socket, Allowance *left) {
       QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
       const QString text = utf8(message);
       if (utf8.hasError()) return refuse(QWebSocketProtocol::CloseCodeWrongDatatype, QStringLiteral("not UTF-8"));
+      frameRows_ = 1;
       handleText(socket, text);
+      // A receipt of 200 ids or a text to a group of 500 is a turn's work
+      // (before, 32 frames of receipts held the host's thread 200 ms).
+      if (left) left->messages -= (frameRows_ - 1) / kRowsPerMessage;
     } else {
       handleMedia(socket, message);
     }

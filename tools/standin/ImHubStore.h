@@ -60,7 +60,7 @@ class ImHubStore {
   // file is cut back to kLogFileBytes, above what the bound and a turn take,
   // so that only a turn of large messages makes the writer cut it (a cut can
   // wait for the file system's journal).
-  static constexpr int kLogPages = 256;
+  static constexpr int kLogPages = 512;
   static constexpr int kLogBoundPages = 1024;
   static constexpr qint64 kLogFileBytes = 6 * 1024 * 1024;
   bool logBeyondBound() const;

@@ -82,9 +82,13 @@ ImHubStore::ImHubStore(const QString &dataDir) {
   sqlite3_busy_timeout(db_, 2000);
   statements_.use(db_);
   // A step's savepoint keeps the pages it changes in memory; the log's file
-  // is cut back when the log starts over.
+  // is cut back when the log starts over. The pages read stay in the
+  // connection's own cache (32 MB, not 2): the system's can have let them go
+  // under other processes' writes, and a read from the disk then held the
+  // host's thread for a third of a second.
   const std::string pragmas = "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA temp_store=MEMORY;"
-                              " PRAGMA journal_size_limit=" + std::to_string(kLogFileBytes) + ";";
+                              " PRAGMA cache_size=-32768; PRAGMA journal_size_limit=" +
+                              std::to_string(kLogFileBytes) + ";";
   if (!exec(pragmas.c_str()) || !exec(kImHubSchema) || !migrate() || !ledger_.load(statements_) || !loadIdCounts()) {
     statements_.use(nullptr);
     sqlite3_close(db_);
