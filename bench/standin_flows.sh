@@ -9,7 +9,10 @@
 # - burst: the open-chat burst BM_Burst/20000/200/2 of each build's own
 #   bench/chat_burst_bench beside two busy loops on cores 6-7 (the peers'
 #   process, where the host runs, on the other cores as the benchmark places
-#   it; host_blocked_ms is its loop's longest gap).
+#   it; host_blocked_ms is its loop's longest gap);
+# - held: the same, the peers' main thread (the host's) at nice -10, so that
+#   the machine's other load does not keep it off a core: its longest gap is
+#   then what the host's own work held it (needs the right to renice).
 # ROUNDS rounds (default 6), each running every build once a case, the order
 # moving a place each round. Every timed part holds the measuring lock of
 # cores 6-7 (FLOWS_LOCK, /tmp/cores67.lock), the busy loops with it; setting
@@ -18,13 +21,29 @@
 # ratio to each other build's.
 # Usage: bench/standin_flows.sh ROUNDS LABEL=BUILD_DIR ... [-- CASES]
 #   bench/standin_flows.sh 6 5480b2e3=/work/old/5480b2e3/build 938082ae=/work/old/938082ae/build new=build
-# CASES (after --) is any of "texts group burst" (default all three).
+# CASES (after --) is any of "texts group burst held" (default all four).
 set -euo pipefail
+self="$(cd "$(dirname "$0")" && pwd)/$(basename "$0")"
 cd "$(dirname "$0")/.."
+if [ "${1:-}" = "--one-burst" ]; then  # BUILD_DIR OUT NICE: one burst process under the lock
+  dir="$2" file="$3" nice="$4"
+  taskset -c 6,7 sh -c 'while :; do :; done' & a=$!
+  taskset -c 6,7 sh -c 'while :; do :; done' & b=$!
+  BURST_LIMIT_MS="${BURST_LIMIT_MS:-120000}" taskset -c 6,7 "$dir/bench/bench_chat_burst_bench" \
+    --benchmark_filter='BM_Burst/20000/200/2' --benchmark_format=json >"$file" 2>"$file.err" & bench=$!
+  if [ "$nice" != 0 ]; then
+    peers=""
+    while [ -z "$peers" ] && kill -0 "$bench" 2>/dev/null; do peers="$(pgrep -P "$bench" -f bench_burst_peers || true)"; sleep 0.05; done
+    [ -n "$peers" ] && renice -n "$nice" -p "$peers" >/dev/null
+  fi
+  wait "$bench" || true
+  kill "$a" "$b"
+  exit 0
+fi
 rounds="${1:-6}"
 shift || true
 builds=()
-cases="texts group burst"
+cases="texts group burst held"
 while [ $# -gt 0 ]; do
   if [ "$1" = "--" ]; then
     shift
@@ -50,19 +69,15 @@ run_case() {  # case label build round
     group)
       taskset -c 0-5 "$flows" --standin "$dir/tools/standin/standin" --flow group --members 100 --texts 1000 \
         --lock "$lock" --host-cores 6 --client-cores 7 --phones-from 17900000000 >"$file" 2>"$file.err" ;;
-    burst)
-      flock "$lock" sh -c "taskset -c 6,7 sh -c 'while :; do :; done' & a=\$!; \
-        taskset -c 6,7 sh -c 'while :; do :; done' & b=\$!; \
-        BURST_LIMIT_MS=\${BURST_LIMIT_MS:-120000} taskset -c 6,7 '$dir/bench/bench_chat_burst_bench' \
-          --benchmark_filter='BM_Burst/20000/200/2' --benchmark_format=json >'$file' 2>'$file.err'; \
-        kill \$a \$b" ;;
+    burst) flock "$lock" bash "$self" --one-burst "$dir" "$file" 0 ;;
+    held) flock "$lock" bash "$self" --one-burst "$dir" "$file" -10 ;;
   esac
   python3 - "$file" "$kind" "$label" "$round" <<'PY'
 import json, sys
 f, kind, label, rnd = sys.argv[1:]
 load = open(f + ".load").read().strip()
 try:
-    if kind == "burst":
+    if kind in ("burst", "held"):
         c = json.load(open(f))["benchmarks"][0]
         print(f"burst {label} round {rnd}: {c['s_min']:.2f} / {c['s_med']:.2f} / {c['s_max']:.2f} s, completed "
               f"{c['completed']:.0f}, host held {c['host_blocked_ms_max']:.0f} ms at most, {load}", flush=True)
@@ -90,7 +105,7 @@ rows = {}
 for f in sorted(glob.glob(os.path.join(out, "*.json"))):
     kind, label, _ = os.path.basename(f)[:-5].split("-")
     try:
-        if kind == "burst":
+        if kind in ("burst", "held"):
             c = json.load(open(f))["benchmarks"][0]
             figs = {"s_med": c["s_med"], "host_blocked_ms_max": c["host_blocked_ms_max"], "completed": c["completed"]}
         else:
