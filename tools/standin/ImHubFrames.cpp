@@ -276,8 +276,8 @@ bool ImHub::readFrames(QWebSocket *socket, Allowance *left) {
       if (utf8.hasError()) return refuse(QWebSocketProtocol::CloseCodeWrongDatatype, QStringLiteral("not UTF-8"));
       frameRows_ = 1;
       handleText(socket, text);
-      // A receipt of 200 ids or a text to a group of 500 is a turn's work
-      // (before, 32 frames of receipts held the host's thread 200 ms).
+      // A receipt of 200 ids or a text to a group of 500 is a turn's work:
+      // 32 such frames in one turn would write 6,400 rows and their frames.
       if (left) left->messages -= (frameRows_ - 1) / kRowsPerMessage;
     } else {
       handleMedia(socket, message);
