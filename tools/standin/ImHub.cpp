@@ -296,7 +296,7 @@ void ImHub::sendQueue(QWebSocket *socket, const QString &account, bool freshStor
 void ImHub::sendOfflineBatch(QWebSocket *socket) {
   // What the turn stored, and what waits for it, goes first: the queue is
   // read as committed.
-  if (turnDepth_ > 0) settle();
+  if (batchOpen_) settle();
   auto o = offline_.find(socket);
   if (o == offline_.end() || o->done) return;
   o->posted = false;
@@ -729,7 +729,7 @@ bool ImHub::muteGroup(const QString &groupId, const QString &account, bool muted
 }
 
 void ImHub::closeSignedIn(QWebSocket *socket, QWebSocketProtocol::CloseCode code, const QString &why) {
-  if (turnDepth_ > 0) settle();  // what waits for it goes before its reason
+  if (batchOpen_) settle();  // what waits for it goes before its reason
   const QPointer<QTcpSocket> tcp = readers_.value(socket).tcp;
   handleClosed(socket);
   // Deleted once the peer has the frame and the close; deleting now would drop them.

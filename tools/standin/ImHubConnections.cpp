@@ -124,6 +124,7 @@ bool ImHub::listen(quint16 port) { return listener_->listen(port); }
 quint16 ImHub::port() const { return listener_->port(); }
 
 void ImHub::close() {
+  if (batchOpen_) settle();
   listener_->close();
   dropAll();
   namings_.drain();

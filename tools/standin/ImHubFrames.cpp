@@ -50,17 +50,30 @@ bool ImHub::canAnswer(QWebSocket *socket) const {
   return !(link.revents & (POLLERR | POLLHUP | POLLRDHUP | POLLNVAL));
 }
 
-ImHub::TurnBatch::TurnBatch(ImHub &hub) : hub_(hub) {
-  if (hub_.turnDepth_++ == 0) hub_.hubStore_.openBatch();
+ImHub::TurnBatch::TurnBatch(ImHub &hub, bool mayGoOn) : hub_(hub), mayGoOn_(mayGoOn) {
+  if (hub_.turnDepth_++ > 0 || hub_.batchOpen_) return;
+  hub_.hubStore_.openBatch();
+  hub_.batchOpen_ = true;
+  hub_.batchSince_.start();
 }
 
 ImHub::TurnBatch::~TurnBatch() {
-  if (--hub_.turnDepth_ == 0) hub_.settle();
+  if (--hub_.turnDepth_ > 0) return;
+  // While links wait to be read, the next turn writes on in the same
+  // transaction for a few milliseconds: each commit rewrites the pages its
+  // rows touched (a group's members' queues, their pairs' counts).
+  const bool more = !hub_.freshReads_.empty() || !hub_.busyReads_.empty();
+  if (mayGoOn_ && more && hub_.batchSince_.elapsed() < kBatchMs) return;
+  hub_.settle();
 }
 
 void ImHub::settle() {
   const bool stored = hubStore_.commitBatch();
-  if (turnDepth_ > 0) hubStore_.openBatch();
+  batchOpen_ = turnDepth_ > 0;
+  if (batchOpen_) {
+    hubStore_.openBatch();
+    batchSince_.start();
+  }
   std::vector<Waiting> waiting;
   waiting.swap(waiting_);
   if (!stored) {
@@ -95,20 +108,20 @@ void ImHub::settle() {
 }
 
 void ImHub::afterCommit(std::function<void()> action) {
-  if (turnDepth_ > 0) return waiting_.push_back({nullptr, {}, {}, std::move(action)});
+  if (batchOpen_) return waiting_.push_back({nullptr, {}, {}, std::move(action)});
   action();
 }
 
 void ImHub::writeText(QWebSocket *socket, const QString &text) {
   // A sender is answered, and a recipient told, only once what the turn
   // stored is committed: a kill loses nothing that was answered.
-  if (turnDepth_ > 0) return waiting_.push_back({socket, text, {}, {}});
+  if (batchOpen_) return waiting_.push_back({socket, text, {}, {}});
   socket->sendTextMessage(text);
   checkUnsent(socket);
 }
 
 void ImHub::refuseFrames(QWebSocket *socket, QWebSocketProtocol::CloseCode code, const QString &why) {
-  if (turnDepth_ > 0) settle();  // what waits for it goes before the close
+  if (batchOpen_) settle();  // what waits for it goes before the close
   auto it = readers_.find(socket);
   if (it == readers_.end() || it->closed) return;
   it->closed = true;
@@ -132,23 +145,27 @@ void ImHub::readSome() {
   // has copied it back, so that the log starts over; the loop turns meanwhile
   // (writes out, timers). One pass at most before a turn reads.
   if (awaitingLog_) return;
-  if (!std::exchange(logWaited_, false) && hubStore_.logBeyondBound()) {
-    awaitingLog_ = true;
-    readPosted_ = true;  // the worker's answer reads on
+  if (!std::exchange(logWaited_, false) && !logPassRunning_ && hubStore_.logBeyondBound()) {
+    if (batchOpen_) settle();  // what waits goes out, and the worker can copy all of it
+    awaitingLog_ = logPassRunning_ = true;
+    readPosted_ = true;  // the worker's answer, or the wait's end, reads on
     hubStore_.catchUpLog([this]() {
       QMetaObject::invokeMethod(
           this,
           [this]() {
-            awaitingLog_ = false;
-            logWaited_ = true;
-            readSome();
+            logPassRunning_ = false;
+            endLogWait();
           },
           Qt::QueuedConnection);
     });
+    QTimer::singleShot(kLogWaitMs, this, [this, wait = ++logWaits_]() {
+      if (wait == logWaits_) endLogWait();
+    });
     return;
   }
-  // What the turn brings is written in one transaction.
-  TurnBatch turn(*this);
+  // What the turn brings is written in one transaction, with the next turns'
+  // for a few milliseconds while links wait.
+  TurnBatch turn(*this, true);
   Allowance loop = kLoopTurn;
   bool tookFresh = false;
   while (!loop.spent() && (!freshReads_.empty() || !busyReads_.empty())) {
@@ -177,6 +194,12 @@ void ImHub::readSome() {
   }
   if ((freshReads_.empty() && busyReads_.empty()) || std::exchange(readPosted_, true)) return;
   QMetaObject::invokeMethod(this, [this]() { readSome(); }, Qt::QueuedConnection);
+}
+
+void ImHub::endLogWait() {
+  if (!std::exchange(awaitingLog_, false)) return;
+  logWaited_ = true;
+  readSome();
 }
 
 bool ImHub::readFrames(QWebSocket *socket, Allowance *left) {
@@ -385,7 +408,7 @@ void ImHub::checkUnsent(QWebSocket *socket) {
 
 void ImHub::closeUnread(QWebSocket *socket) {
   if (!sessions_.contains(socket)) return;
-  if (turnDepth_ > 0) settle();
+  if (batchOpen_) settle();
   const QPointer<QTcpSocket> tcp = readers_.value(socket).tcp;
   handleClosed(socket);
   connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
