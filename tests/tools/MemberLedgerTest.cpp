@@ -1,5 +1,5 @@
 // The ledger's side of the messaging store: a data folder an older host left
-// opens with its queue and named files as they were, what it never charged
+// opens with its queue, message ids and named files as they were, what it never charged
 // is never given back, and a group's later change takes the place of the one
 // still queued for a member.
 #include <gtest/gtest.h>
@@ -60,6 +60,9 @@ TEST(MemberLedger, AnOlderHostsFolderOpensWithItsQueueAndFilesAsTheyWere) {
     const QList<ImHubStore::Queued> before = store.queued("1002417");
     ASSERT_EQ(before.size(), 1);
     EXPECT_EQ(before.first().frame.value("id").toString(), "old-1");
+    // Its id is kept: a retry of it queues nothing again.
+    QList<ImHubStore::Queued> retry{{"1002417", before.first().frame, 0}};
+    EXPECT_EQ(store.storeMessage("100231", "100231", "old-1", "1002417", 0, retry), ImHubStore::Stored::Duplicate);
     // A new message is charged to its sender; taking the old one gives back
     // nothing it never held, and taking the new one all it held.
     QList<ImHubStore::Queued> items{

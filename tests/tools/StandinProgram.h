@@ -1,7 +1,7 @@
 #pragma once
 // The stand-in program in a process of its own, on free ports and a data
 // folder of the test's, for what only another process shows: a descriptor
-// limit of its own, a host stopped with SIGSTOP. Header only.
+// limit of its own, a host stopped with SIGSTOP or killed. Header only.
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -46,6 +46,13 @@ class StandinProgram {
   // Ends it as a person's Ctrl-C does; true once it has ended.
   [[nodiscard]] bool stop() {
     process_.terminate();
+    return process_.waitForFinished(30000);
+  }
+
+  // Ends it at once, as a crash or the system would (SIGKILL); true once it
+  // has ended. It may be started again on its folder.
+  [[nodiscard]] bool kill() {
+    process_.kill();
     return process_.waitForFinished(30000);
   }
 

@@ -132,8 +132,7 @@ void ImHub::handleClosed(QWebSocket *socket) {
 }
 
 void ImHub::send(QWebSocket *socket, const QJsonObject &frame) {
-  socket->sendTextMessage(QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact)));
-  checkUnsent(socket);
+  writeText(socket, QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact)));
 }
 
 void ImHub::reply(QWebSocket *socket, const QJsonValue &seq, const QJsonObject &fields) {
@@ -298,6 +297,9 @@ void ImHub::sendQueue(QWebSocket *socket, const QString &account, bool freshStor
 }
 
 void ImHub::sendOfflineBatch(QWebSocket *socket) {
+  // What the turn stored, and what waits for it, goes first: the queue is
+  // read as committed.
+  if (batchOpen_) settle();
   auto o = offline_.find(socket);
   if (o == offline_.end() || o->done) return;
   o->posted = false;
@@ -392,6 +394,7 @@ void ImHub::doAck(QWebSocket *socket, const QJsonObject &frame) {
   QList<qint64> qids;
   for (const QJsonValue &v : list.toArray())
     if (v.isDouble()) qids.append(v.toInteger());
+  frameRows_ = int(qids.size());
   if (!hubStore_.confirm(sessions_.value(socket), qids)) return fail(socket, seq, "serverError");
   reply(socket, seq);
   // A batch confirmed is a batch taken: the next may go.
@@ -462,6 +465,7 @@ void ImHub::doMessage(QWebSocket *socket, const QJsonObject &frame) {
     for (const QString &m : group->members)
       if (m != from) items.append({m, delivery, 0});
   }
+  frameRows_ = std::max(1, int(items.size()));
   // A frame the host took can come out longer than it went in (numbers are
   // written out in full); what could not travel in an offline frame is refused.
   if (QJsonDocument(delivery).toJson(QJsonDocument::Compact).size() > kMaxDeliveredBytes)
@@ -482,7 +486,9 @@ void ImHub::doMessage(QWebSocket *socket, const QJsonObject &frame) {
   }
   const bool duplicate = stored == ImHubStore::Stored::Duplicate;
   if (!names.isEmpty() && !duplicate)
-    namings_.async([store = &store_, from, names] { unnameduploads::forgetNamedAttachments(*store, from, names); });
+    afterCommit([this, from, names] {
+      namings_.async([store = &store_, from, names] { unnameduploads::forgetNamedAttachments(*store, from, names); });
+    });
   reply(socket, seq, {{"id", id}, {"time", time}, {"delivered", !duplicate && std::any_of(items.begin(), items.end(), [this](const ImHubStore::Queued &q) { return isOnline(q.account); })}});
   if (duplicate) return;  // acknowledged again, never delivered twice
   deliver(items);
@@ -544,6 +550,7 @@ void ImHub::doReceipt(QWebSocket *socket, const QJsonObject &frame) {
   for (const QString &id : ids)
     if (!ImHub::isValidId(id)) return fail(socket, seq, "badRequest");
   ids.removeDuplicates();
+  frameRows_ = int(ids.size());
   // Only the member a one-to-one message went to can say it was read, only
   // to its sender, and once: repeats are dropped here.
   QList<ImHubStore::Queued> items;
@@ -725,6 +732,7 @@ bool ImHub::muteGroup(const QString &groupId, const QString &account, bool muted
 }
 
 void ImHub::closeSignedIn(QWebSocket *socket, QWebSocketProtocol::CloseCode code, const QString &why) {
+  if (batchOpen_) settle();  // what waits for it goes before its reason
   const QPointer<QTcpSocket> tcp = readers_.value(socket).tcp;
   handleClosed(socket);
   // Deleted once the peer has the frame and the close; deleting now would drop them.

@@ -5,6 +5,7 @@
 // groups live in SQLite in the data folder (ImHubStore), attachments beside it.
 #include <atomic>
 #include <deque>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QHostAddress>
 #include <QJsonObject>
@@ -20,6 +21,7 @@
 #include <optional>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "Dispatch.h"
 #include "ImHubGate.h"
@@ -360,6 +362,12 @@ class ImHub : public QObject {
   };
   // A link's at a turn and all links' (ImHubFrames.cpp).
   static const Allowance kLinkTurn, kLoopTurn;
+  // What a message frame makes the host write counts toward the turn too:
+  // each kRowsPerMessage items beyond its first (a group's members, a
+  // receipt's ids, an acknowledgement's qids) as one more message. The
+  // frame's handler says its items in frameRows_.
+  static constexpr int kRowsPerMessage = 16;
+  int frameRows_ = 1;
   void takeReading(QWebSocket *socket);
   // The connection's buffered whole frames, within *left when given (all of
   // them without); true when it stopped for *left, with more perhaps waiting.
@@ -394,6 +402,55 @@ class ImHub : public QObject {
   // unsent: the one frame in flight does not count against the bound.
   void queueWritten(QWebSocket *socket, qint64 before);
   void closeUnread(QWebSocket *socket);
+
+  // A turn's writes go in one transaction of the store (ImHubStore::
+  // openBatch), and what the turn answers and delivers (and what waits for
+  // its messages to be stored) goes out once it is committed, in order
+  // (ImHubFrames.cpp). Turns nest; the outermost commits.
+  // A turn of readSome (`mayGoOn`) leaves its transaction open for the next
+  // turn while links wait to be read, kBatchMs at most since it began; the
+  // others commit when they end. Whatever writes or answers on the host's
+  // thread meanwhile (a timer, a posted delivery) goes with it.
+  class TurnBatch {
+   public:
+    explicit TurnBatch(ImHub &hub, bool mayGoOn = false);
+    ~TurnBatch();
+    TurnBatch(const TurnBatch &) = delete;
+    TurnBatch &operator=(const TurnBatch &) = delete;
+
+   private:
+    ImHub &hub_;
+    const bool mayGoOn_;
+  };
+  static constexpr int kBatchMs = 10;
+  // Commits what the open batch wrote and sends what waited for it; a turn
+  // under way goes on in a new transaction. Before a link is closed (what
+  // waits for it goes first), before a sign-in's queue is read and before the
+  // host closes.
+  void settle();
+  // Runs `action` once the turn's writes are committed (now outside a turn).
+  void afterCommit(std::function<void()> action);
+  void writeText(QWebSocket *socket, const QString &text);
+  struct Waiting {
+    QPointer<QWebSocket> socket;
+    QString text;
+    QByteArray binary;
+    std::function<void()> action;
+  };
+  std::vector<Waiting> waiting_;
+  int turnDepth_ = 0;
+  bool batchOpen_ = false;  // the store's batch, open for this thread
+  QElapsedTimer batchSince_;
+  // The store's log beyond its bound: reading waits for the worker's pass,
+  // kLogWaitMs at most (a disk kept busy by others can take seconds over it;
+  // the turns go on meanwhile and the next pass is waited for again), and one
+  // turn reads after each wait.
+  static constexpr int kLogWaitMs = 100;
+  void endLogWait();
+  bool awaitingLog_ = false;
+  bool logWaited_ = false;
+  bool logPassRunning_ = false;
+  quint64 logWaits_ = 0;
   QHash<QWebSocket *, Reader> readers_;
   std::deque<QWebSocket *> freshReads_;  // links heard after reading all they had, in turn
   std::deque<QWebSocket *> busyReads_;   // links that used their whole share, in turn

@@ -5,6 +5,7 @@
 #include "ImAccountBook.h"
 #include <QJsonObject>
 #include <QWebSocket>
+#include <algorithm>
 
 namespace {
 QJsonObject imHubCallEvent(const QString &callId, int phase) {
@@ -110,5 +111,9 @@ void ImHub::handleMedia(QWebSocket *socket, const QByteArray &bytes) {
   // A peer behind takes a later picture instead: his link is not closed for a call.
   if (unsentAbove(peer, kMaxUnsentBytes / 4)) return;
   ++relayedMedia_;
+  // Behind what waits for the turn's commit for that link (a call's
+  // "accepted" before its media); at once otherwise.
+  if (batchOpen_ && std::any_of(waiting_.begin(), waiting_.end(), [peer](const Waiting &w) { return w.socket == peer; }))
+    return waiting_.push_back({peer, {}, bytes, {}});
   peer->sendBinaryMessage(bytes);
 }

@@ -124,6 +124,7 @@ bool ImHub::listen(quint16 port) { return listener_->listen(port); }
 quint16 ImHub::port() const { return listener_->port(); }
 
 void ImHub::close() {
+  if (batchOpen_) settle();
   listener_->close();
   dropAll();
   namings_.drain();
@@ -210,6 +211,7 @@ void ImHub::accept() {
     sessions_.insert(s, QString());
     connect(s, &QWebSocket::disconnected, this, [this, s]() {
       // What it sent before it closed is read first: shares of it may wait.
+      TurnBatch turn(*this);
       readFrames(s);
       handleClosed(s);
       s->deleteLater();
@@ -288,6 +290,7 @@ void ImHub::closeOverdue() {
   // past the deadline and be closed unanswered. One that signs in leaves the
   // due ones, and the next in line is read in its place.
   std::set<quint64> read;
+  TurnBatch turn(*this);
   for (bool more = true; more;) {
     more = false;
     for (quint64 id : gate_.due(now, kImHubClosesPerTurn)) {

@@ -50,7 +50,78 @@ bool ImHub::canAnswer(QWebSocket *socket) const {
   return !(link.revents & (POLLERR | POLLHUP | POLLRDHUP | POLLNVAL));
 }
 
+ImHub::TurnBatch::TurnBatch(ImHub &hub, bool mayGoOn) : hub_(hub), mayGoOn_(mayGoOn) {
+  if (hub_.turnDepth_++ > 0 || hub_.batchOpen_) return;
+  hub_.hubStore_.openBatch();
+  hub_.batchOpen_ = true;
+  hub_.batchSince_.start();
+}
+
+ImHub::TurnBatch::~TurnBatch() {
+  if (--hub_.turnDepth_ > 0) return;
+  // While links wait to be read, the next turn writes on in the same
+  // transaction for a few milliseconds: each commit rewrites the pages its
+  // rows touched (a group's members' queues, their pairs' counts).
+  const bool more = !hub_.freshReads_.empty() || !hub_.busyReads_.empty();
+  if (mayGoOn_ && more && hub_.batchSince_.elapsed() < kBatchMs) return;
+  hub_.settle();
+}
+
+void ImHub::settle() {
+  const bool stored = hubStore_.commitBatch();
+  batchOpen_ = turnDepth_ > 0;
+  if (batchOpen_) {
+    hubStore_.openBatch();
+    batchSince_.start();
+  }
+  std::vector<Waiting> waiting;
+  waiting.swap(waiting_);
+  if (!stored) {
+    // Nothing the turn wrote was kept, so nothing it answered or delivered
+    // goes out: its links are closed (at the next turn), and their apps send
+    // again what was not answered and sign in again for what is queued.
+    QSet<QWebSocket *> links;
+    for (const Waiting &w : waiting)
+      if (w.socket) links.insert(w.socket);
+    for (QWebSocket *link : std::as_const(links)) {
+      auto it = readers_.find(link);
+      if (it == readers_.end() || it->closed) continue;
+      it->closed = true;
+      it->tcp->disconnect(this);
+      QMetaObject::invokeMethod(
+          this, [this, l = QPointer<QWebSocket>(link)]() { if (l) closeConnection(connectionOf(l)); },
+          Qt::QueuedConnection);
+    }
+    return;
+  }
+  for (const Waiting &w : waiting) {
+    if (w.action) {
+      w.action();
+      continue;
+    }
+    // A link closed meanwhile takes nothing more.
+    if (!w.socket || !sessions_.contains(w.socket)) continue;
+    if (w.binary.isNull()) w.socket->sendTextMessage(w.text);
+    else w.socket->sendBinaryMessage(w.binary);
+    checkUnsent(w.socket);
+  }
+}
+
+void ImHub::afterCommit(std::function<void()> action) {
+  if (batchOpen_) return waiting_.push_back({nullptr, {}, {}, std::move(action)});
+  action();
+}
+
+void ImHub::writeText(QWebSocket *socket, const QString &text) {
+  // A sender is answered, and a recipient told, only once what the turn
+  // stored is committed: a kill loses nothing that was answered.
+  if (batchOpen_) return waiting_.push_back({socket, text, {}, {}});
+  socket->sendTextMessage(text);
+  checkUnsent(socket);
+}
+
 void ImHub::refuseFrames(QWebSocket *socket, QWebSocketProtocol::CloseCode code, const QString &why) {
+  if (batchOpen_) settle();  // what waits for it goes before the close
   auto it = readers_.find(socket);
   if (it == readers_.end() || it->closed) return;
   it->closed = true;
@@ -70,6 +141,31 @@ void ImHub::queueReading(QWebSocket *socket, bool busy) {
 
 void ImHub::readSome() {
   readPosted_ = false;
+  // The store's log past its bound: nothing more is written until its worker
+  // has copied it back, so that the log starts over; the loop turns meanwhile
+  // (writes out, timers). One pass at most before a turn reads.
+  if (awaitingLog_) return;
+  if (!std::exchange(logWaited_, false) && !logPassRunning_ && hubStore_.logBeyondBound()) {
+    if (batchOpen_) settle();  // what waits goes out, and the worker can copy all of it
+    awaitingLog_ = logPassRunning_ = true;
+    readPosted_ = true;  // the worker's answer, or the wait's end, reads on
+    hubStore_.catchUpLog([this]() {
+      QMetaObject::invokeMethod(
+          this,
+          [this]() {
+            logPassRunning_ = false;
+            endLogWait();
+          },
+          Qt::QueuedConnection);
+    });
+    QTimer::singleShot(kLogWaitMs, this, [this, wait = ++logWaits_]() {
+      if (wait == logWaits_) endLogWait();
+    });
+    return;
+  }
+  // What the turn brings is written in one transaction, with the next turns'
+  // for a few milliseconds while links wait.
+  TurnBatch turn(*this, true);
   Allowance loop = kLoopTurn;
   bool tookFresh = false;
   while (!loop.spent() && (!freshReads_.empty() || !busyReads_.empty())) {
@@ -98,6 +194,12 @@ void ImHub::readSome() {
   }
   if ((freshReads_.empty() && busyReads_.empty()) || std::exchange(readPosted_, true)) return;
   QMetaObject::invokeMethod(this, [this]() { readSome(); }, Qt::QueuedConnection);
+}
+
+void ImHub::endLogWait() {
+  if (!std::exchange(awaitingLog_, false)) return;
+  logWaited_ = true;
+  readSome();
 }
 
 bool ImHub::readFrames(QWebSocket *socket, Allowance *left) {
@@ -195,7 +297,11 @@ bool ImHub::readFrames(QWebSocket *socket, Allowance *left) {
       QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
       const QString text = utf8(message);
       if (utf8.hasError()) return refuse(QWebSocketProtocol::CloseCodeWrongDatatype, QStringLiteral("not UTF-8"));
+      frameRows_ = 1;
       handleText(socket, text);
+      // A receipt of 200 ids or a text to a group of 500 is a turn's work:
+      // 32 such frames in one turn would write 6,400 rows and their frames.
+      if (left) left->messages -= (frameRows_ - 1) / kRowsPerMessage;
     } else {
       handleMedia(socket, message);
     }
@@ -216,6 +322,7 @@ void ImHub::readWaiting(QWebSocket *socket) {
   // been told yet).
   int held = 0;
   if (::ioctl(int(it->tcp->socketDescriptor()), FIONREAD, &held) == 0 && held > 0) it->tcp->waitForReadyRead(0);
+  TurnBatch batch(*this);
   Allowance turn = kLinkTurn;
   if (readers_.contains(socket) && readFrames(socket, &turn)) queueReading(socket, true);
 }
@@ -301,6 +408,7 @@ void ImHub::checkUnsent(QWebSocket *socket) {
 
 void ImHub::closeUnread(QWebSocket *socket) {
   if (!sessions_.contains(socket)) return;
+  if (batchOpen_) settle();
   const QPointer<QTcpSocket> tcp = readers_.value(socket).tcp;
   handleClosed(socket);
   connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);

@@ -12,79 +12,7 @@
 #include <sqlite3.h>
 
 namespace {
-const char *const kImHubSchema =
-    "CREATE TABLE IF NOT EXISTS msgs(sender TEXT NOT NULL, id TEXT NOT NULL, recipient TEXT NOT NULL,"
-    " chatType INTEGER NOT NULL, PRIMARY KEY(sender, id));"
-    "CREATE INDEX IF NOT EXISTS msgs_id ON msgs(id, recipient);"
-    "CREATE TABLE IF NOT EXISTS queue(qid INTEGER PRIMARY KEY AUTOINCREMENT, account TEXT NOT NULL, frame TEXT NOT NULL);"
-    "CREATE INDEX IF NOT EXISTS queue_account ON queue(account, qid);"
-    "CREATE TABLE IF NOT EXISTS groups(groupId TEXT PRIMARY KEY, title TEXT, owner TEXT, isPublic INTEGER,"
-    " members TEXT);"
-    "CREATE INDEX IF NOT EXISTS groups_owner ON groups(owner);"
-    "CREATE TABLE IF NOT EXISTS groupLimits(groupId TEXT PRIMARY KEY, maxMembers INTEGER NOT NULL);"
-    "CREATE TABLE IF NOT EXISTS mutes(groupId TEXT NOT NULL, account TEXT NOT NULL, PRIMARY KEY(groupId, account));"
-    "CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT);"
-    "CREATE TABLE IF NOT EXISTS contacts(account TEXT NOT NULL, other TEXT NOT NULL, PRIMARY KEY(account, other));"
-    "CREATE TABLE IF NOT EXISTS contactRequests(sender TEXT NOT NULL, addressee TEXT NOT NULL, message TEXT,"
-    " PRIMARY KEY(sender, addressee));"
-    "CREATE TABLE IF NOT EXISTS robotGreetingFrames(robot TEXT NOT NULL, account TEXT NOT NULL,"
-    " frame TEXT NOT NULL, PRIMARY KEY(robot, account));"
-    // One-to-one messages their recipient said he read.
-    "CREATE TABLE IF NOT EXISTS receipts(sender TEXT NOT NULL, id TEXT NOT NULL, PRIMARY KEY(sender, id));"
-    // Group and contact operations done, by the member's client's id.
-    "CREATE TABLE IF NOT EXISTS ops(account TEXT NOT NULL, opId TEXT NOT NULL, answer TEXT NOT NULL, at REAL NOT NULL,"
-    " PRIMARY KEY(account, opId));"
-    "CREATE INDEX IF NOT EXISTS ops_at ON ops(at);"
-    "CREATE INDEX IF NOT EXISTS ops_account ON ops(account, at);"
-    // Attachment files a message named, by file name.
-    "CREATE TABLE IF NOT EXISTS namedFiles(name TEXT PRIMARY KEY);";
-
-// What a folder of an older host lacks: who pays for each queued frame and
-// what it costs him (the pair's bytes; a group message's frame is stored once,
-// in `bodies`, and each member's row names it), the key a later frame of the
-// same kind replaces it by, and who named each file. Rows of before pay
-// nothing.
-const char *const kImHubLedgerColumns =
-    "ALTER TABLE queue ADD COLUMN payer TEXT;"
-    "ALTER TABLE queue ADD COLUMN bytes INTEGER NOT NULL DEFAULT 0;"
-    "ALTER TABLE queue ADD COLUMN body INTEGER;"
-    "ALTER TABLE queue ADD COLUMN replaces TEXT;"
-    "CREATE INDEX IF NOT EXISTS queue_replaces ON queue(account, replaces) WHERE replaces IS NOT NULL;"
-    "CREATE TABLE IF NOT EXISTS bodies(ref INTEGER PRIMARY KEY AUTOINCREMENT, frame TEXT NOT NULL,"
-    " refs INTEGER NOT NULL, payer TEXT, bytes INTEGER NOT NULL);"
-    "ALTER TABLE namedFiles ADD COLUMN payer TEXT;"
-    "ALTER TABLE namedFiles ADD COLUMN bytes INTEGER NOT NULL DEFAULT 0;";
-constexpr int kImHubSchemaVersion = 1;
-
-struct ImHubStatement {
-  SqliteStatements &kept;
-  const char *sql;
-  sqlite3_stmt *st;
-  ImHubStatement(SqliteStatements &statements, const char *text)
-      : kept(statements), sql(text), st(statements.take(text)) {}
-  ~ImHubStatement() { finish(); }
-  ImHubStatement(const ImHubStatement &) = delete;
-  ImHubStatement &operator=(const ImHubStatement &) = delete;
-  // Done with it before the next statement on the same rows.
-  void finish() {
-    kept.give(sql, st);
-    st = nullptr;
-  }
-  ImHubStatement &text(int i, const QString &s) {
-    const QByteArray b = s.toUtf8();
-    sqlite3_bind_text(st, i, b.constData(), b.size(), SQLITE_TRANSIENT);
-    return *this;
-  }
-  ImHubStatement &integer(int i, qint64 v) {
-    sqlite3_bind_int64(st, i, v);
-    return *this;
-  }
-  bool done() { return st && sqlite3_step(st) == SQLITE_DONE; }
-  bool row() { return st && sqlite3_step(st) == SQLITE_ROW; }
-  QString column(int i) {
-    return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, i)), sqlite3_column_bytes(st, i));
-  }
-};
+using ImHubStatement = KeptStatement;
 
 QString imHubJson(const QJsonObject &o) { return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)); }
 
@@ -99,74 +27,6 @@ SeedData::Group imHubGroupRow(ImHubStatement &q) {
 }
 }  // namespace
 
-ImHubStore::ImHubStore(const QString &dataDir) {
-  // Private like the rest of the data folder; SQLite gives its -wal and -shm
-  // files the mode of the database file.
-  PrivateFiles::makePrivateDir(dataDir);
-  PrivateFiles::ensurePrivateFile(QDir(dataDir).filePath(QStringLiteral("im.sqlite")));
-  const QByteArray path = QDir(dataDir).filePath(QStringLiteral("im.sqlite")).toUtf8();
-  if (sqlite3_open_v2(path.constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                      nullptr) != SQLITE_OK) {
-    std::fprintf(stderr, "消息库无法打开\n");
-    sqlite3_close(db_);
-    db_ = nullptr;
-    return;
-  }
-  sqlite3_busy_timeout(db_, 2000);
-  statements_.use(db_);
-  // A checkpoint every 10,000 pages of the log, not 1,000: a message and its
-  // acknowledgement write the same few pages again and again (its rows and
-  // the ledger's), and each checkpoint waits for the disk twice on the
-  // host's thread; a tenth as many held a burst of texts a second less.
-  if (!exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA wal_autocheckpoint=10000;") ||
-      !exec(kImHubSchema) || !migrate()) {
-    statements_.use(nullptr);
-    sqlite3_close(db_);
-    db_ = nullptr;
-    return;
-  }
-  // The group fixture is read once; renames and removals live here afterwards.
-  ImHubStatement seeded(statements_, "SELECT value FROM meta WHERE key='groupsSeeded'");
-  if (!seeded.row()) {
-    replaceGroups(SeedData::loadGroups());
-    ImHubStatement(statements_, "INSERT OR REPLACE INTO meta(key, value) VALUES('groupsSeeded', '1')").done();
-  }
-  // So is the contacts fixture; requests, answers and removals live here afterwards.
-  ImHubStatement contactsSeeded(statements_, "SELECT value FROM meta WHERE key='contactsSeeded'");
-  if (!contactsSeeded.row()) {
-    replaceContacts(loadContacts());
-    seedRequests();
-    ImHubStatement(statements_, "INSERT OR REPLACE INTO meta(key, value) VALUES('contactsSeeded', '1')").done();
-  }
-}
-
-ImHubStore::~ImHubStore() {
-  statements_.use(nullptr);  // a connection with statements left does not close
-  if (db_) sqlite3_close(db_);
-}
-
-bool ImHubStore::exec(const char *sql) {
-  char *msg = nullptr;
-  if (db_ && sqlite3_exec(db_, sql, nullptr, nullptr, &msg) == SQLITE_OK) return true;
-  std::fprintf(stderr, "消息库错误 %s\n", msg ? msg : "");
-  sqlite3_free(msg);
-  return false;
-}
-
-bool ImHubStore::migrate() {
-  ImHubStatement version(statements_, "PRAGMA user_version");
-  const int was = version.row() ? sqlite3_column_int(version.st, 0) : 0;
-  version.finish();
-  if (was >= kImHubSchemaVersion) return exec(MemberLedger::schema());
-  if (!exec("BEGIN IMMEDIATE")) return false;
-  const std::string bump = "PRAGMA user_version=" + std::to_string(kImHubSchemaVersion);
-  if (!exec(kImHubLedgerColumns) || !exec(MemberLedger::schema()) || !exec(bump.c_str()) || !exec("COMMIT")) {
-    exec("ROLLBACK");
-    return false;
-  }
-  return true;
-}
-
 namespace {
 // A group change for a member that one still queued for him replaces: he
 // hears the group as it is now, once. One that told him he joined keeps
@@ -178,11 +38,13 @@ QString imHubMergedGroupOp(const QString &queued, const QString &now) {
 }  // namespace
 
 bool ImHubStore::releaseRow(const QString &account, const QString &payer, qint64 bytes, qint64 body) {
-  MemberLedger ledger(statements_);
   if (payer.isEmpty() && body <= 0) return true;
-  if (!ledger.releasePair(payer, account, bytes)) return false;
-  if (body <= 0) return ledger.release(payer, 1, bytes);
-  if (!ledger.release(payer, 0, kRefBytes)) return false;
+  ledger_.releasePair(payer, account, bytes);
+  if (body <= 0) {
+    ledger_.release(payer, 1, bytes);
+    return true;
+  }
+  ledger_.release(payer, 0, kRefBytes);
   // The group message's one copy goes with its last member's row.
   if (!ImHubStatement(statements_, "UPDATE bodies SET refs=refs-1 WHERE ref=?").integer(1, body).done()) return false;
   ImHubStatement left(statements_, "SELECT refs, payer, bytes FROM bodies WHERE ref=?");
@@ -191,12 +53,12 @@ bool ImHubStore::releaseRow(const QString &account, const QString &payer, qint64
   const QString bodyPayer = left.column(1);
   const qint64 bodyBytes = sqlite3_column_int64(left.st, 2);
   left.finish();
-  return ImHubStatement(statements_, "DELETE FROM bodies WHERE ref=?").integer(1, body).done() &&
-         ledger.release(bodyPayer, 1, bodyBytes);
+  if (!ImHubStatement(statements_, "DELETE FROM bodies WHERE ref=?").integer(1, body).done()) return false;
+  ledger_.release(bodyPayer, 1, bodyBytes);
+  return true;
 }
 
 bool ImHubStore::insertQueued(QList<Queued> &items, const QString &payer, qint64 body) {
-  MemberLedger ledger(statements_);
   qint64 bodyBytes = 0;
   if (body > 0) {
     ImHubStatement b(statements_, "SELECT bytes FROM bodies WHERE ref=?");
@@ -234,7 +96,8 @@ bool ImHubStore::insertQueued(QList<Queued> &items, const QString &payer, qint64
     // Held until the recipient takes it: a group message's row costs its
     // name of the one copy, the copy itself charged once.
     const MemberLedger::Charge held{payer, body > 0 ? 0 : 1, body > 0 ? kRefBytes : bytes, false, true, false};
-    if (!ledger.charge(held, 0) || !ledger.chargePair(payer, item.account, bytes)) return false;
+    ledger_.charge(held, 0);
+    ledger_.chargePair(payer, item.account, bytes);
   }
   return true;
 }
@@ -243,22 +106,22 @@ ImHubStore::Stored ImHubStore::storeMessage(const QString &payer, const QString 
                                              const QString &recipient, int chatType, QList<Queued> &items,
                                              const QStringList &files) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (!exec("BEGIN IMMEDIATE")) return Stored::Failed;
-  const auto undo = [this](Stored outcome) {
-    exec("ROLLBACK");
-    return outcome;
-  };
-  ImHubStatement add(statements_, "INSERT OR IGNORE INTO msgs(sender, id, recipient, chatType) VALUES(?,?,?,?)");
-  if (!add.text(1, sender).text(2, id).text(3, recipient).integer(4, chatType).done()) return undo(Stored::Failed);
+  Step step(*this);
+  if (!step.began()) return Stored::Failed;
+  const double now = Clock::instance().now();
+  ImHubStatement add(statements_, "INSERT OR IGNORE INTO msgs(sender, id, recipient, chatType, at) VALUES(?,?,?,?,?)");
+  if (!add.text(1, sender).text(2, id).text(3, recipient).integer(4, chatType).real(5, now).done()) return Stored::Failed;
+  add.finish();
   // A resend of a message taken is answered as the first was, bounds or not.
-  if (sqlite3_changes(db_) == 0) return exec("COMMIT") ? Stored::Duplicate : undo(Stored::Failed);
+  if (sqlite3_changes(db_) == 0) return step.keep() ? Stored::Duplicate : Stored::Failed;
+  idKept(sender);
   // Its attachments are kept for good from now, charged to whoever named
   // them first; one let go meanwhile is gone (looked at under the lock).
   QList<std::pair<QString, qint64>> named;
   qint64 filesBytes = 0;
   for (const QString &path : files) {
     const QFileInfo file(path);
-    if (!file.exists()) return undo(Stored::Gone);
+    if (!file.exists()) return Stored::Gone;
     ImHubStatement known(statements_, "SELECT 1 FROM namedFiles WHERE name=?");
     if (known.text(1, file.fileName()).row()) continue;
     named.append({file.fileName(), unnameduploads::fileBytes(file.size())});
@@ -268,35 +131,34 @@ ImHubStore::Stored ImHubStore::storeMessage(const QString &payer, const QString 
   const bool shared = chatType == 1 && !items.isEmpty();
   const qint64 frameBytes = items.isEmpty() ? 0 : imHubJson(items.first().frame).toUtf8().size();
   const qint64 stored = shared ? frameBytes + kRefBytes * items.size() : frameBytes * items.size();
-  MemberLedger ledger(statements_);
-  const double now = Clock::instance().now();
   // The window counts the message (its files counted as they came); what
   // is held counts it and the files it names.
   const MemberLedger::Charge window{payer, 1, stored, true, false};
   const MemberLedger::Charge held{payer, 1 + int(named.size()), stored + filesBytes, false, true};
-  bool fits = ledger.admits(window, now) && ledger.admits(held, now);
-  for (const Queued &item : items) fits = fits && ledger.admitsPair(payer, item.account, frameBytes);
-  if (!fits) return undo(Stored::Refused);
+  bool fits = ledger_.admits(window, now) && ledger_.admits(held, now);
+  for (const Queued &item : items) fits = fits && ledger_.admitsPair(payer, item.account, frameBytes);
+  if (!fits) return Stored::Refused;
   for (const auto &[name, bytes] : named) {
     ImHubStatement keep(statements_, "INSERT INTO namedFiles(name, payer, bytes) VALUES(?,?,?)");
     keep.text(1, name).integer(3, bytes);
     if (!payer.isEmpty()) keep.text(2, payer);
-    if (!keep.done()) return undo(Stored::Failed);
+    if (!keep.done()) return Stored::Failed;
   }
   qint64 body = 0;
   if (shared) {
     ImHubStatement copy(statements_, "INSERT INTO bodies(frame, refs, payer, bytes) VALUES(?,?,?,?)");
     copy.text(1, imHubJson(items.first().frame)).integer(2, items.size()).integer(4, frameBytes);
     if (!payer.isEmpty()) copy.text(3, payer);
-    if (!copy.done()) return undo(Stored::Failed);
+    if (!copy.done()) return Stored::Failed;
     body = sqlite3_last_insert_rowid(db_);
   }
   // The rows charge themselves; the copy and the files here.
   const MemberLedger::Charge rest{payer, (shared ? 1 : 0) + int(named.size()), (shared ? frameBytes : 0) + filesBytes,
                                   false, true, false};
-  if (!insertQueued(items, payer, body) || !ledger.charge(window, now) || !ledger.charge(rest, now) || !exec("COMMIT"))
-    return undo(Stored::Failed);
-  return Stored::Done;
+  if (!insertQueued(items, payer, body)) return Stored::Failed;
+  ledger_.charge(window, now);
+  ledger_.charge(rest, now);
+  return step.keep() ? Stored::Done : Stored::Failed;
 }
 
 std::optional<QJsonObject> ImHubStore::opAnswer(const QString &account, const QString &opId, double now) {
@@ -337,12 +199,8 @@ bool ImHubStore::removeUnnamedFile(const QString &path) {
 
 bool ImHubStore::enqueue(QList<Queued> &items) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (!exec("BEGIN IMMEDIATE")) return false;
-  if (!insertQueued(items, QString()) || !exec("COMMIT")) {
-    exec("ROLLBACK");
-    return false;
-  }
-  return true;
+  Step step(*this);
+  return step.began() && insertQueued(items, QString()) && step.keep();
 }
 
 QList<ImHubStore::Queued> ImHubStore::queued(const QString &account, int limit) {
@@ -387,7 +245,8 @@ int ImHubStore::queuedCount(const QString &account) {
 
 bool ImHubStore::confirm(const QString &account, const QList<qint64> &qids) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (!exec("BEGIN IMMEDIATE")) return false;
+  Step step(*this);
+  if (!step.began()) return false;
   for (qint64 qid : qids) {
     // Only the account's own entries: a confirmation cannot drop another's.
     ImHubStatement gone(statements_, "DELETE FROM queue WHERE qid=? AND account=? RETURNING payer, bytes, body");
@@ -400,27 +259,17 @@ bool ImHubStore::confirm(const QString &account, const QList<qint64> &qids) {
     const qint64 body = taken ? sqlite3_column_int64(gone.st, 2) : 0;
     taken = taken && sqlite3_step(gone.st) == SQLITE_DONE;
     gone.finish();
-    if (!taken || !releaseRow(account, payer, bytes, body)) {
-      exec("ROLLBACK");
-      return false;
-    }
+    if (!taken || !releaseRow(account, payer, bytes, body)) return false;
   }
-  return exec("COMMIT");
-}
-
-std::optional<QString> ImHubStore::senderFor(const QString &id, const QString &reader) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  ImHubStatement q(statements_, "SELECT sender FROM msgs WHERE id=? AND recipient=? AND chatType=0 LIMIT 1");
-  q.text(1, id).text(2, reader);
-  if (!q.row()) return std::nullopt;
-  return q.column(0);
+  return step.keep();
 }
 
 bool ImHubStore::takeReceipts(const QString &reader, const QStringList &ids, const ReceiptFrame &frameFor,
                               QList<Queued> &items, int *unknown) {
   std::lock_guard<std::mutex> lock(mutex_);
   *unknown = 0;
-  if (!exec("BEGIN IMMEDIATE")) return false;
+  Step step(*this);
+  if (!step.began()) return false;
   for (const QString &id : ids) {
     ImHubStatement q(statements_, "SELECT sender FROM msgs WHERE id=? AND recipient=? AND chatType=0 LIMIT 1");
     q.text(1, id).text(2, reader);
@@ -429,18 +278,13 @@ bool ImHubStore::takeReceipts(const QString &reader, const QStringList &ids, con
       continue;
     }
     const QString sender = q.column(0);
-    if (!ImHubStatement(statements_, "INSERT OR IGNORE INTO receipts(sender, id) VALUES(?,?)").text(1, sender).text(2, id).done()) {
-      exec("ROLLBACK");
+    q.finish();
+    if (!ImHubStatement(statements_, "INSERT OR IGNORE INTO receipts(sender, id) VALUES(?,?)").text(1, sender).text(2, id).done())
       return false;
-    }
     if (sqlite3_changes(db_) == 0) continue;  // read before: told once
     if (std::optional<Queued> item = frameFor(sender, id)) items.append(*item);
   }
-  if (!insertQueued(items, QString()) || !exec("COMMIT")) {
-    exec("ROLLBACK");
-    return false;
-  }
-  return true;
+  return insertQueued(items, QString()) && step.keep();
 }
 
 QList<SeedData::Group> ImHubStore::groups() {
@@ -461,7 +305,8 @@ std::optional<SeedData::Group> ImHubStore::group(const QString &groupId) {
 
 bool ImHubStore::saveGroup(const SeedData::Group &g) {
   std::lock_guard<std::mutex> lock(mutex_);
-  return writeGroup(g);
+  Step step(*this);
+  return step.began() && writeGroup(g) && step.keep();
 }
 
 bool ImHubStore::writeGroup(const SeedData::Group &g) {
@@ -520,7 +365,8 @@ int ImHubStore::maxMembers(const QString &groupId) {
 void ImHubStore::replaceGroups(const QList<SeedData::Group> &groups) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    exec("DELETE FROM groups; DELETE FROM groupLimits;");
+    Step step(*this);
+    if (!step.began() || !exec("DELETE FROM groups; DELETE FROM groupLimits;") || !step.keep()) return;
   }
   for (const SeedData::Group &g : groups) saveGroup(g);
 }
@@ -545,9 +391,13 @@ int ImHubStore::setMuted(const QString &groupId, const QString &account, bool mu
 
 bool ImHubStore::keepGreeting(const QString &robot, const QString &account, const QJsonObject &frame) {
   std::lock_guard<std::mutex> lock(mutex_);
+  Step step(*this);
+  if (!step.began()) return false;
   ImHubStatement q(statements_, "INSERT OR IGNORE INTO robotGreetingFrames(robot, account, frame) VALUES(?,?,?)");
   q.text(1, robot).text(2, account).text(3, QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact)));
-  return q.done() && sqlite3_changes(db_) == 1;
+  if (!q.done() || sqlite3_changes(db_) != 1) return false;
+  q.finish();
+  return step.keep();
 }
 
 QList<QJsonObject> ImHubStore::greetingsFor(const QString &account) {
@@ -590,15 +440,17 @@ void ImHubStore::seedRequests() {
 
 void ImHubStore::replaceContacts(const ContactPairs &pairs) {
   std::lock_guard<std::mutex> lock(mutex_);
-  exec("BEGIN IMMEDIATE; DELETE FROM contacts; DELETE FROM contactRequests;");
+  Step step(*this);
+  if (!step.began() || !exec("DELETE FROM contacts; DELETE FROM contactRequests;")) return;
   for (const auto &[account, others] : pairs) {
     for (const QString &other : others) {
       // A pair is mutual: a fixture line for one side makes both.
       for (const auto &[a, b] : {std::pair{account, other}, std::pair{other, account}})
-        ImHubStatement(statements_, "INSERT OR IGNORE INTO contacts(account, other) VALUES(?,?)").text(1, a).text(2, b).done();
+        if (!ImHubStatement(statements_, "INSERT OR IGNORE INTO contacts(account, other) VALUES(?,?)").text(1, a).text(2, b).done())
+          return;
     }
   }
-  exec("COMMIT");
+  step.keep();
 }
 
 QStringList ImHubStore::contactsOf(const QString &account) {
@@ -628,29 +480,21 @@ bool ImHubStore::areContacts(const QString &a, const QString &b) {
 
 int ImHubStore::inTransaction(const std::function<int()> &change, QList<Queued> &items, const Done *done) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (!exec("BEGIN IMMEDIATE")) return -1;
+  Step step(*this);
+  if (!step.began()) return -1;
   // A member's operation counts toward his window, judged before it changes
   // anything; the frames it queues are held as his until taken.
   const QString payer = done ? done->account : QString();
   qint64 bytes = 0;
   for (const Queued &item : items) bytes += imHubJson(item.frame).toUtf8().size();
-  MemberLedger ledger(statements_);
   const double now = Clock::instance().now();
   const MemberLedger::Charge window{payer, 1, bytes, true, false};
-  if (!ledger.admits(window, now)) {
-    exec("ROLLBACK");
-    return kRefused;
-  }
+  if (!ledger_.admits(window, now)) return kRefused;
   const int outcome = change();
-  if (outcome <= 0) {
-    exec("ROLLBACK");
-    return outcome;
-  }
-  if (!insertQueued(items, payer) || (done && !keepDone(*done)) || !ledger.charge(window, now) || !exec("COMMIT")) {
-    exec("ROLLBACK");
-    return -1;
-  }
-  return outcome;
+  if (outcome <= 0) return outcome;
+  if (!insertQueued(items, payer) || (done && !keepDone(*done))) return -1;
+  ledger_.charge(window, now);
+  return step.keep() ? outcome : -1;
 }
 
 int ImHubStore::addRequest(const QString &from, const QString &to, const QString &message, QList<Queued> &items,
@@ -697,41 +541,4 @@ int ImHubStore::removePair(const QString &a, const QString &b, QList<Queued> &it
         return sqlite3_changes(db_) > 0 ? 1 : 0;
       },
       items, done);
-}
-
-int ImHubStore::charge(const MemberLedger::Charge &charge) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (!exec("BEGIN IMMEDIATE")) return -1;
-  MemberLedger ledger(statements_);
-  const double now = Clock::instance().now();
-  if (!ledger.admits(charge, now)) {
-    exec("ROLLBACK");
-    return 0;
-  }
-  if (!ledger.charge(charge, now) || !exec("COMMIT")) {
-    exec("ROLLBACK");
-    return -1;
-  }
-  return 1;
-}
-
-void ImHubStore::release(const QString &member, int count, qint64 bytes) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (!exec("BEGIN IMMEDIATE")) return;
-  if (!MemberLedger(statements_).release(member, count, bytes) || !exec("COMMIT")) exec("ROLLBACK");
-}
-
-MemberLedger::Totals ImHubStore::heldBy(const QString &member) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return MemberLedger(statements_).held(member);
-}
-
-MemberLedger::Totals ImHubStore::windowOf(const QString &member) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return MemberLedger(statements_).window(member, Clock::instance().now());
-}
-
-MemberLedger::Totals ImHubStore::pairOf(const QString &payer, const QString &recipient) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return MemberLedger(statements_).pair(payer, recipient);
 }

@@ -6,18 +6,31 @@
 // group and contact operations done under their clients' ids (a repeat is
 // answered as the first was), and the attachment files a message names.
 // What a member stores here is charged to him on the ledger (MemberLedger),
-// judged in the same transaction as the write. Any thread.
+// judged from its counts in memory and written in the same transaction as
+// the write. Any thread.
+//
+// The host's thread writes a turn's work in one transaction (openBatch,
+// commitBatch): each call of it is a step that is taken back alone when it
+// fails or is refused; what another thread writes meanwhile goes in the same
+// transaction. Outside a batch each call is a transaction of its own. The
+// write-ahead log is copied back by a worker (SqliteLogWorker), never by a
+// commit on the caller's thread.
 #include <QPair>
+#include <QSet>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <atomic>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <utility>
 
 #include "MemberLedger.h"
+#include "SqliteLogWorker.h"
 #include "SeedData.h"
 #include "SqliteStatements.h"
 
@@ -30,6 +43,37 @@ class ImHubStore {
   ImHubStore(const ImHubStore &) = delete;
   ImHubStore &operator=(const ImHubStore &) = delete;
   bool isOpen() const { return db_ != nullptr; }
+
+  // The host's turn, on its thread: every write from here to commitBatch()
+  // goes in one transaction, begun at the first of them.
+  void openBatch();
+  // Commits what the batch wrote (with the ledger's counts and the ids that
+  // go); false when it could not: nothing of it is kept, and the ledger's
+  // counts are read again from the tables.
+  bool commitBatch();
+  // Transactions committed so far (tests).
+  int commits() const { return commits_.load(); }
+
+  // The log is copied back once it holds kLogPages; past kLogBoundPages the
+  // host writes nothing more until the worker has copied all of it, so that
+  // the log starts over (logBeyondBound, catchUpLog). When it starts over its
+  // file is cut back to kLogFileBytes, above what the bound and a turn take,
+  // so that only a turn of large messages makes the writer cut it (a cut can
+  // wait for the file system's journal).
+  static constexpr int kLogPages = 512;
+  static constexpr int kLogBoundPages = 1024;
+  static constexpr qint64 kLogFileBytes = 6 * 1024 * 1024;
+  bool logBeyondBound() const;
+  // A pass of the worker; `then` runs on the worker's thread after it.
+  void catchUpLog(std::function<void()> then);
+
+  // A sender's message ids are kept while a retry of his can come: 24 hours,
+  // his newest kIdsKept of them (the app sends again at most its 1,000
+  // unanswered ones, ImChatService::kUnansweredKept); a read receipt's row
+  // goes with its message's id. The expired go first, oldest first, a few at
+  // each commit, and a sender's beyond his share as he sends.
+  static constexpr int kIdsKept = 2000;
+  static constexpr double kIdSeconds = 24 * 3600;
 
   struct Queued {
     QString account;
@@ -83,8 +127,6 @@ class ImHubStore {
   QList<Queued> queuedAfter(const QString &account, qint64 after, int limit, qint64 bytes, bool *more = nullptr);
   int queuedCount(const QString &account);
   bool confirm(const QString &account, const QList<qint64> &qids);
-  // The sender of a one-to-one message with this id sent to reader.
-  std::optional<QString> senderFor(const QString &id, const QString &reader);
   // Read receipts of reader. Each id of a one-to-one message sent to him that
   // he had not said he read is marked read and the frame frameFor makes for
   // its sender (none: the sender hears nothing) queued, in one step; a repeat
@@ -151,23 +193,65 @@ class ImHubStore {
 
  private:
   bool exec(const char *sql);
-  // The ledger's columns and tables, added to a folder of an older host.
+  // A statement kept for the connection's life, run once (BEGIN, SAVEPOINT ...).
+  bool run(const char *sql);
+  // The ledger's and the ids' columns and tables, added to a folder of an
+  // older host.
   bool migrate();
   bool writeGroup(const SeedData::Group &g);  // under the lock
-  // Under the lock, in a transaction: queues the frames, each held as
-  // payer's (none: charged to nobody) until taken; with body, each row names
-  // that one copy of a group message.
+  // Under the lock: queues the frames, each held as payer's (none: charged
+  // to nobody) until taken; with body, each row names that one copy of a
+  // group message.
   bool insertQueued(QList<Queued> &items, const QString &payer, qint64 body = 0);
   // A row that went (taken or replaced): what it held given back.
   bool releaseRow(const QString &account, const QString &payer, qint64 bytes, qint64 body);
-  // Under the lock, in a transaction: keeps the operation, and drops the
-  // expired ones and the member's beyond his share.
+  // Under the lock: keeps the operation, and drops the expired ones and the
+  // member's beyond his share.
   bool keepDone(const Done &done);
-  // Runs change inside BEGIN IMMEDIATE ... COMMIT under the lock, with the
-  // operation done kept and charged to its member (kRefused beyond his
-  // window, before change runs); a negative or zero answer rolls back.
+  // Runs change in a step, with the operation done kept and charged to its
+  // member (kRefused beyond his window, before change runs); a negative or
+  // zero answer takes the step back.
   int inTransaction(const std::function<int()> &change, QList<Queued> &items, const Done *done = nullptr);
+
+  // A step of writing, under the lock: inside the open batch a savepoint of
+  // it, else a transaction of its own (ImHubStoreSteps.cpp). Taken back
+  // unless kept.
+  class Step {
+   public:
+    explicit Step(ImHubStore &store);
+    ~Step();
+    Step(const Step &) = delete;
+    Step &operator=(const Step &) = delete;
+    bool began() const { return began_; }
+    // Keeps what it wrote; false when that failed (all of it taken back).
+    bool keep();
+
+   private:
+    ImHubStore &store_;
+    bool began_ = false, own_ = false, settled_ = false;
+  };
+  // Before a transaction commits: the ledger's changed counts, and the ids
+  // that go.
+  bool beforeCommit();
+  // A transaction that did not commit: the counts read again.
+  void reload();
+  // Message ids: one kept for sender, and those that go.
+  void idKept(const QString &sender);
+  bool dropIds();
+  bool loadIdCounts();
+
   std::mutex mutex_;
   sqlite3 *db_ = nullptr;
   SqliteStatements statements_;
+  MemberLedger ledger_;
+  // The batch: the thread it is open for, and whether its transaction began.
+  std::thread::id batchThread_;
+  bool batchOpen_ = false, batchBegun_ = false;
+  std::atomic<int> commits_{0};
+  // Ids kept a sender, those of the current step, and the senders whose
+  // ids grew since the last commit.
+  QHash<QString, int> idsOf_;
+  QStringList stepIds_;
+  QSet<QString> idsGrown_;
+  std::unique_ptr<SqliteLogWorker> logWorker_;
 };

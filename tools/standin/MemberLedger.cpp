@@ -1,5 +1,6 @@
 #include "MemberLedger.h"
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <sqlite3.h>
@@ -13,33 +14,10 @@ MemberLedger::Bounds &memberLedgerBoundsInForce() {
   return inForce;
 }
 
-constexpr int kMemberLedgerSlots = 12;
+// Between a pair's payer and recipient in its key: no account holds it.
+constexpr QChar kMemberLedgerPairSeparator(0x1f);
 
-struct MemberLedgerStatement {
-  SqliteStatements &kept;
-  const char *sql;
-  sqlite3_stmt *st;
-  MemberLedgerStatement(SqliteStatements &statements, const char *text)
-      : kept(statements), sql(text), st(statements.take(text)) {}
-  ~MemberLedgerStatement() { kept.give(sql, st); }
-  MemberLedgerStatement(const MemberLedgerStatement &) = delete;
-  MemberLedgerStatement &operator=(const MemberLedgerStatement &) = delete;
-  MemberLedgerStatement &text(int i, const QString &s) {
-    const QByteArray b = s.toUtf8();
-    sqlite3_bind_text(st, i, b.constData(), b.size(), SQLITE_TRANSIENT);
-    return *this;
-  }
-  MemberLedgerStatement &integer(int i, qint64 v) {
-    sqlite3_bind_int64(st, i, v);
-    return *this;
-  }
-  bool done() { return st && sqlite3_step(st) == SQLITE_DONE; }
-  bool row() { return st && sqlite3_step(st) == SQLITE_ROW; }
-  MemberLedger::Totals totals() {
-    if (!row()) return {};
-    return {sqlite3_column_int(st, 0), sqlite3_column_int64(st, 1)};
-  }
-};
+using MemberLedgerStatement = KeptStatement;
 }  // namespace
 
 MemberLedger::Bounds MemberLedger::bounds() {
@@ -62,25 +40,152 @@ const char *MemberLedger::schema() {
 }
 
 qint64 MemberLedger::slotOf(double now, const Bounds &b) {
-  return qint64(std::floor(now / std::max(b.windowSeconds / kMemberLedgerSlots, 1e-3)));
+  return qint64(std::floor(now / std::max(b.windowSeconds / kSlots, 1e-3)));
 }
 
-MemberLedger::Totals MemberLedger::held(const QString &member) const {
-  return MemberLedgerStatement(statements_, "SELECT count, bytes FROM ledgerHeld WHERE member=?").text(1, member).totals();
+QString MemberLedger::pairKey(const QString &payer, const QString &recipient) {
+  return payer + kMemberLedgerPairSeparator + recipient;
 }
+
+bool MemberLedger::load(SqliteStatements &statements) {
+  held_.clear();
+  window_.clear();
+  pairs_.clear();
+  heldChanged_.clear();
+  pairsChanged_.clear();
+  windowChanged_.clear();
+  windowLeft_.clear();
+  befores_.clear();
+  MemberLedgerStatement held(statements, "SELECT member, count, bytes FROM ledgerHeld");
+  while (held.row()) held_.insert(held.column(0), {sqlite3_column_int(held.st, 1), sqlite3_column_int64(held.st, 2)});
+  MemberLedgerStatement window(statements, "SELECT member, slot, count, bytes FROM ledgerWindow ORDER BY member, slot");
+  while (window.row())
+    window_[window.column(0)].push_back(
+        {sqlite3_column_int64(window.st, 1), {sqlite3_column_int(window.st, 2), sqlite3_column_int64(window.st, 3)}});
+  MemberLedgerStatement pairs(statements, "SELECT payer, recipient, count, bytes FROM ledgerPairs");
+  while (pairs.row())
+    pairs_.insert(pairKey(pairs.column(0), pairs.column(1)),
+                  {sqlite3_column_int(pairs.st, 2), sqlite3_column_int64(pairs.st, 3)});
+  return held.st && window.st && pairs.st;
+}
+
+bool MemberLedger::write(SqliteStatements &statements) {
+  for (const QString &member : std::as_const(heldChanged_)) {
+    const auto it = held_.constFind(member);
+    const bool ok = it == held_.constEnd()
+                        ? MemberLedgerStatement(statements, "DELETE FROM ledgerHeld WHERE member=?").text(1, member).done()
+                        : MemberLedgerStatement(statements,
+                                                "INSERT OR REPLACE INTO ledgerHeld(member, count, bytes) VALUES(?,?,?)")
+                              .text(1, member)
+                              .integer(2, it->count)
+                              .integer(3, it->bytes)
+                              .done();
+    if (!ok) return false;
+  }
+  for (auto left = windowLeft_.cbegin(); left != windowLeft_.cend(); ++left)
+    if (!MemberLedgerStatement(statements, "DELETE FROM ledgerWindow WHERE member=? AND slot<=?")
+             .text(1, left.key())
+             .integer(2, left.value())
+             .done())
+      return false;
+  for (auto changed = windowChanged_.cbegin(); changed != windowChanged_.cend(); ++changed) {
+    const Slots kept = window_.value(changed.key());
+    for (const Slot &s : kept) {
+      if (!changed->contains(s.slot)) continue;
+      if (!MemberLedgerStatement(statements,
+                                 "INSERT OR REPLACE INTO ledgerWindow(member, slot, count, bytes) VALUES(?,?,?,?)")
+               .text(1, changed.key())
+               .integer(2, s.slot)
+               .integer(3, s.totals.count)
+               .integer(4, s.totals.bytes)
+               .done())
+        return false;
+    }
+  }
+  for (const QString &key : std::as_const(pairsChanged_)) {
+    const QString payer = key.section(kMemberLedgerPairSeparator, 0, 0);
+    const QString recipient = key.section(kMemberLedgerPairSeparator, 1);
+    const auto it = pairs_.constFind(key);
+    const bool ok =
+        it == pairs_.constEnd()
+            ? MemberLedgerStatement(statements, "DELETE FROM ledgerPairs WHERE payer=? AND recipient=?")
+                  .text(1, payer)
+                  .text(2, recipient)
+                  .done()
+            : MemberLedgerStatement(statements,
+                                    "INSERT OR REPLACE INTO ledgerPairs(payer, recipient, count, bytes) VALUES(?,?,?,?)")
+                  .text(1, payer)
+                  .text(2, recipient)
+                  .integer(3, it->count)
+                  .integer(4, it->bytes)
+                  .done();
+    if (!ok) return false;
+  }
+  heldChanged_.clear();
+  pairsChanged_.clear();
+  windowChanged_.clear();
+  windowLeft_.clear();
+  befores_.clear();
+  return true;
+}
+
+void MemberLedger::mark() { befores_.clear(); }
+
+void MemberLedger::undo() {
+  // Latest first: the first change of a key holds its value before the step.
+  for (auto it = befores_.rbegin(); it != befores_.rend(); ++it) {
+    switch (it->kind) {
+      case Before::Held:
+        if (it->totals) held_.insert(it->key, *it->totals);
+        else held_.remove(it->key);
+        break;
+      case Before::Pair:
+        if (it->totals) pairs_.insert(it->key, *it->totals);
+        else pairs_.remove(it->key);
+        break;
+      case Before::Window:
+        if (it->windowSlots) window_.insert(it->key, *it->windowSlots);
+        else window_.remove(it->key);
+        break;
+    }
+  }
+  befores_.clear();
+}
+
+void MemberLedger::rememberHeld(const QString &member) {
+  const auto it = held_.constFind(member);
+  befores_.push_back({Before::Held, member, it == held_.constEnd() ? std::nullopt : std::optional(*it), std::nullopt});
+  heldChanged_.insert(member);
+}
+
+void MemberLedger::rememberPair(const QString &key) {
+  const auto it = pairs_.constFind(key);
+  befores_.push_back({Before::Pair, key, it == pairs_.constEnd() ? std::nullopt : std::optional(*it), std::nullopt});
+  pairsChanged_.insert(key);
+}
+
+void MemberLedger::rememberWindow(const QString &member) {
+  const auto it = window_.constFind(member);
+  befores_.push_back({Before::Window, member, std::nullopt, it == window_.constEnd() ? std::nullopt : std::optional(*it)});
+}
+
+MemberLedger::Totals MemberLedger::held(const QString &member) const { return held_.value(member); }
 
 MemberLedger::Totals MemberLedger::window(const QString &member, double now) const {
-  MemberLedgerStatement q(statements_,
-                          "SELECT COALESCE(SUM(count), 0), COALESCE(SUM(bytes), 0) FROM ledgerWindow"
-                          " WHERE member=? AND slot>?");
-  return q.text(1, member).integer(2, slotOf(now, bounds()) - kMemberLedgerSlots).totals();
+  const auto it = window_.constFind(member);
+  if (it == window_.constEnd()) return {};
+  const qint64 after = slotOf(now, bounds()) - kSlots;
+  Totals sum;
+  for (const Slot &s : *it) {
+    if (s.slot <= after) continue;
+    sum.count += s.totals.count;
+    sum.bytes += s.totals.bytes;
+  }
+  return sum;
 }
 
 MemberLedger::Totals MemberLedger::pair(const QString &payer, const QString &recipient) const {
-  return MemberLedgerStatement(statements_, "SELECT count, bytes FROM ledgerPairs WHERE payer=? AND recipient=?")
-      .text(1, payer)
-      .text(2, recipient)
-      .totals();
+  return pairs_.value(pairKey(payer, recipient));
 }
 
 bool MemberLedger::admits(const Charge &charge, double now) const {
@@ -104,77 +209,58 @@ bool MemberLedger::admitsPair(const QString &payer, const QString &recipient, qi
   return p.count + 1 <= b.pairCount && p.bytes + bytes <= b.pairBytes;
 }
 
-bool MemberLedger::charge(const Charge &charge, double now) {
-  if (charge.member.isEmpty()) return true;
+void MemberLedger::charge(const Charge &charge, double now) {
+  if (charge.member.isEmpty()) return;
   if (charge.window) {
     const qint64 slot = slotOf(now, bounds());
-    // What left the window goes as the member stores again: his rows stay a
-    // window's slots.
-    if (!MemberLedgerStatement(statements_, "DELETE FROM ledgerWindow WHERE member=? AND slot<=?")
-             .text(1, charge.member)
-             .integer(2, slot - kMemberLedgerSlots)
-             .done())
-      return false;
-    if (!MemberLedgerStatement(statements_,
-                               "INSERT INTO ledgerWindow(member, slot, count, bytes) VALUES(?,?,?,?)"
-                               " ON CONFLICT(member, slot) DO UPDATE SET count=count+excluded.count,"
-                               " bytes=bytes+excluded.bytes")
-             .text(1, charge.member)
-             .integer(2, slot)
-             .integer(3, charge.count)
-             .integer(4, charge.bytes)
-             .done())
-      return false;
+    rememberWindow(charge.member);
+    Slots &kept = window_[charge.member];
+    // What left the window goes as the member stores again: his slots stay
+    // a window's.
+    const qint64 left = slot - kSlots;
+    std::erase_if(kept, [left](const Slot &s) { return s.slot <= left; });
+    windowLeft_.insert(charge.member, std::max(windowLeft_.value(charge.member, left), left));
+    auto at = std::find_if(kept.begin(), kept.end(), [slot](const Slot &s) { return s.slot == slot; });
+    if (at == kept.end()) at = kept.insert(kept.end(), Slot{slot, {}});
+    at->totals.count += charge.count;
+    at->totals.bytes += charge.bytes;
+    windowChanged_[charge.member].insert(slot);
   }
-  if (!charge.held) return true;
-  return MemberLedgerStatement(statements_,
-                               "INSERT INTO ledgerHeld(member, count, bytes) VALUES(?,?,?)"
-                               " ON CONFLICT(member) DO UPDATE SET count=count+excluded.count,"
-                               " bytes=bytes+excluded.bytes")
-      .text(1, charge.member)
-      .integer(2, charge.count)
-      .integer(3, charge.bytes)
-      .done();
+  if (!charge.held || (charge.count == 0 && charge.bytes == 0)) return;
+  rememberHeld(charge.member);
+  Totals &h = held_[charge.member];
+  h.count += charge.count;
+  h.bytes += charge.bytes;
+  if (h.count == 0 && h.bytes == 0) held_.remove(charge.member);
 }
 
-bool MemberLedger::chargePair(const QString &payer, const QString &recipient, qint64 bytes) {
-  if (payer.isEmpty()) return true;
-  return MemberLedgerStatement(statements_,
-                               "INSERT INTO ledgerPairs(payer, recipient, count, bytes) VALUES(?,?,1,?)"
-                               " ON CONFLICT(payer, recipient) DO UPDATE SET count=count+1, bytes=bytes+excluded.bytes")
-      .text(1, payer)
-      .text(2, recipient)
-      .integer(3, bytes)
-      .done();
+void MemberLedger::chargePair(const QString &payer, const QString &recipient, qint64 bytes) {
+  if (payer.isEmpty()) return;
+  const QString key = pairKey(payer, recipient);
+  rememberPair(key);
+  Totals &p = pairs_[key];
+  p.count += 1;
+  p.bytes += bytes;
 }
 
-bool MemberLedger::release(const QString &member, int count, qint64 bytes) {
-  if (member.isEmpty() || (count == 0 && bytes == 0)) return true;
+void MemberLedger::release(const QString &member, int count, qint64 bytes) {
+  if (member.isEmpty() || (count == 0 && bytes == 0)) return;
+  const auto it = held_.find(member);
+  if (it == held_.end()) return;
+  rememberHeld(member);
   // Never below nothing: what a host before the ledger stored was never charged.
-  if (!MemberLedgerStatement(statements_,
-                             "UPDATE ledgerHeld SET count=MAX(count-?, 0), bytes=MAX(bytes-?, 0) WHERE member=?")
-           .integer(1, count)
-           .integer(2, bytes)
-           .text(3, member)
-           .done())
-    return false;
-  return MemberLedgerStatement(statements_, "DELETE FROM ledgerHeld WHERE member=? AND count=0 AND bytes=0")
-      .text(1, member)
-      .done();
+  it->count = std::max(it->count - count, 0);
+  it->bytes = std::max<qint64>(it->bytes - bytes, 0);
+  if (it->count == 0 && it->bytes == 0) held_.erase(it);
 }
 
-bool MemberLedger::releasePair(const QString &payer, const QString &recipient, qint64 bytes) {
-  if (payer.isEmpty()) return true;
-  if (!MemberLedgerStatement(statements_,
-                             "UPDATE ledgerPairs SET count=MAX(count-1, 0), bytes=MAX(bytes-?, 0)"
-                             " WHERE payer=? AND recipient=?")
-           .integer(1, bytes)
-           .text(2, payer)
-           .text(3, recipient)
-           .done())
-    return false;
-  return MemberLedgerStatement(statements_, "DELETE FROM ledgerPairs WHERE payer=? AND recipient=? AND count=0")
-      .text(1, payer)
-      .text(2, recipient)
-      .done();
+void MemberLedger::releasePair(const QString &payer, const QString &recipient, qint64 bytes) {
+  if (payer.isEmpty()) return;
+  const QString key = pairKey(payer, recipient);
+  const auto it = pairs_.find(key);
+  if (it == pairs_.end()) return;
+  rememberPair(key);
+  it->count = std::max(it->count - 1, 0);
+  it->bytes = std::max<qint64>(it->bytes - bytes, 0);
+  if (it->count == 0) pairs_.erase(it);
 }

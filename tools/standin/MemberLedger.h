@@ -16,11 +16,17 @@
 // nobody fills another member's queue.
 //
 // Beyond a bound the storing is refused and nothing is written; what was
-// stored before stays. Judging and charging are one step with the write:
-// the tables live in im.sqlite and every call runs under ImHubStore's lock,
-// inside its transaction. What the host sends of its own (notices, robots,
-// receipts) is charged to nobody.
+// stored before stays. The counts are judged from memory: loaded from their
+// tables in im.sqlite when the store opens, and what changed written back in
+// the same transaction as the writes it was charged for, so the tables stay
+// the truth across a restart. Every call runs under ImHubStore's lock. What
+// the host sends of its own (notices, robots, receipts) is charged to nobody.
+#include <QHash>
+#include <QSet>
 #include <QString>
+#include <array>
+#include <optional>
+#include <vector>
 
 class SqliteStatements;
 
@@ -59,21 +65,28 @@ class MemberLedger {
   // The messaging host's refusal code (docs/im-protocol.md).
   static inline const char *const kRefusalCode = "overQuota";
 
-  explicit MemberLedger(SqliteStatements &statements) : statements_(statements) {}
   // The ledger's tables (created when missing).
   static const char *schema();
+  // Reads the tables afresh (at start, and after a transaction that did not
+  // commit): what memory held is dropped. False when they do not read.
+  bool load(SqliteStatements &statements);
+  // Writes what changed since the last write, in the caller's transaction.
+  bool write(SqliteStatements &statements);
 
-  // Each call below runs under the store's lock, inside its transaction.
   // Whether the charge fits the member's bounds at `now` (seconds).
   bool admits(const Charge &charge, double now) const;
   // Whether one more queued item of `bytes` from payer to recipient fits.
   bool admitsPair(const QString &payer, const QString &recipient, qint64 bytes) const;
-  // Records the charge (false: not written).
-  bool charge(const Charge &charge, double now);
-  bool chargePair(const QString &payer, const QString &recipient, qint64 bytes);
+  void charge(const Charge &charge, double now);
+  void chargePair(const QString &payer, const QString &recipient, qint64 bytes);
   // Gives back what went: held count and bytes, and a pair's item.
-  bool release(const QString &member, int count, qint64 bytes);
-  bool releasePair(const QString &payer, const QString &recipient, qint64 bytes);
+  void release(const QString &member, int count, qint64 bytes);
+  void releasePair(const QString &payer, const QString &recipient, qint64 bytes);
+
+  // A step of a transaction: what changes after mark() is taken back by
+  // undo() (the step rolled back), or kept from the next mark() on.
+  void mark();
+  void undo();
 
   // What a member holds now, and stored within the window (tests, reports).
   struct Totals {
@@ -87,6 +100,32 @@ class MemberLedger {
  private:
   // The window is kept in slots of a twelfth of it, the oldest leaving
   // whole: what counts is what came within the last 11 to 12 slots.
+  static constexpr int kSlots = 12;
   static qint64 slotOf(double now, const Bounds &b);
-  SqliteStatements &statements_;
+  struct Slot {
+    qint64 slot = 0;
+    Totals totals;
+  };
+  using Slots = std::vector<Slot>;
+  static QString pairKey(const QString &payer, const QString &recipient);
+  // Each change's value before it, for undo().
+  struct Before {
+    enum Kind { Held, Window, Pair } kind;
+    QString key;
+    std::optional<Totals> totals;
+    std::optional<Slots> windowSlots;
+  };
+  void rememberHeld(const QString &member);
+  void rememberPair(const QString &key);
+  void rememberWindow(const QString &member);
+
+  QHash<QString, Totals> held_;
+  QHash<QString, Slots> window_;
+  QHash<QString, Totals> pairs_;  // by pairKey
+  // Changed since the last write: members (held), members and their slots
+  // (window; the slots that left go with the member's next write), pairs.
+  QSet<QString> heldChanged_, pairsChanged_;
+  QHash<QString, QSet<qint64>> windowChanged_;
+  QHash<QString, qint64> windowLeft_;  // member -> slots up to this one left
+  std::vector<Before> befores_;
 };

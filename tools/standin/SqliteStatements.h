@@ -5,7 +5,9 @@
 // A statement is taken by its SQL text's address (a literal's) and given back
 // reset, its bindings cleared; two in use at once for the same text get one
 // each. Call clear() before closing the connection.
+#include <QByteArray>
 #include <QHash>
+#include <QString>
 #include <cstring>
 #include <mutex>
 #include <sqlite3.h>
@@ -62,4 +64,39 @@ class SqliteStatements {
   std::mutex mutex_;
   sqlite3 *db_ = nullptr;
   QHash<const char *, sqlite3_stmt *> kept_;
+};
+
+// One kept statement in use: bound, stepped, and given back when done with
+// (finish(), or at the end of its scope).
+struct KeptStatement {
+  SqliteStatements &kept;
+  const char *sql;
+  sqlite3_stmt *st;
+  KeptStatement(SqliteStatements &statements, const char *text) : kept(statements), sql(text), st(statements.take(text)) {}
+  ~KeptStatement() { finish(); }
+  KeptStatement(const KeptStatement &) = delete;
+  KeptStatement &operator=(const KeptStatement &) = delete;
+  // Done with it before the next statement on the same rows.
+  void finish() {
+    kept.give(sql, st);
+    st = nullptr;
+  }
+  KeptStatement &text(int i, const QString &s) {
+    const QByteArray b = s.toUtf8();
+    sqlite3_bind_text(st, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+    return *this;
+  }
+  KeptStatement &integer(int i, qint64 v) {
+    sqlite3_bind_int64(st, i, v);
+    return *this;
+  }
+  KeptStatement &real(int i, double v) {
+    sqlite3_bind_double(st, i, v);
+    return *this;
+  }
+  bool done() { return st && sqlite3_step(st) == SQLITE_DONE; }
+  bool row() { return st && sqlite3_step(st) == SQLITE_ROW; }
+  QString column(int i) {
+    return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, i)), sqlite3_column_bytes(st, i));
+  }
 };

@@ -127,7 +127,7 @@ QStringList ImChatStore::peersChangedSince(quint64 version, bool *everything) co
 ImChatStore::~ImChatStore() {
   // The worker finishes its checkpoint and lets go of the file first; the
   // last connection closing then folds the log back in.
-  stopCheckpointer();
+  logWorker_.reset();
   sqlite3_finalize(insertMessage_);
   sqlite3_finalize(insertConversation_);
   if (db_) sqlite3_close(db_);
@@ -142,80 +142,14 @@ int ImChatStore::busyWait(void *, int tries) {
   return 1;
 }
 
-int ImChatStore::walCommitted(void *self, sqlite3 *, const char *, int pages) {
-  static_cast<ImChatStore *>(self)->logPages_ = pages;
-  if (pages >= kCheckpointPages) static_cast<ImChatStore *>(self)->requestCheckpoint();
-  return SQLITE_OK;
-}
-
-// Opens the worker's connection on the file the store has open: no creation,
-// so a file moved away meanwhile is never replaced by an empty one.
+// The log is copied back by a worker at the lowered priority of the app's
+// workers: the main thread waits on this store's writer.
 void ImChatStore::startCheckpointer() {
-  const QByteArray file = sqlite3_db_filename(db_, "main");
-  if (file.isEmpty() ||
-      sqlite3_open_v2(file.constData(), &checkpointDb_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr) !=
-          SQLITE_OK) {
-    if (checkpointDb_) sqlite3_close(checkpointDb_);
-    checkpointDb_ = nullptr;
+  logWorker_ = std::make_unique<SqliteLogWorker>(db_, kCheckpointPages, true);
+  if (!logWorker_->running()) {
+    logWorker_.reset();
     Log::line(QStringLiteral("chat store: checkpoints stay with the writer"));
-    return;  // the automatic checkpoint stays on
   }
-  sqlite3_busy_timeout(checkpointDb_, 0);
-  sqlite3_wal_autocheckpoint(checkpointDb_, 0);
-  // A connection that has read nothing has not joined the log yet: its
-  // checkpoints would do nothing.
-  sqlite3_exec(checkpointDb_, "SELECT COUNT(*) FROM sqlite_master", nullptr, nullptr, nullptr);
-  // Replaces the automatic checkpoint, which would run inside the commit.
-  sqlite3_wal_hook(db_, &ImChatStore::walCommitted, this);
-  checkpointer_ = std::thread([this] { runCheckpointer(); });
-}
-
-void ImChatStore::requestCheckpoint() {
-  {
-    std::lock_guard<std::mutex> l(checkpointMutex_);
-    if (checkpointWanted_ || checkpointStop_) return;
-    checkpointWanted_ = true;
-  }
-  checkpointWake_.notify_one();
-}
-
-void ImChatStore::runCheckpointer() {
-  Dispatch::setBackgroundPriority();
-  std::unique_lock<std::mutex> l(checkpointMutex_);
-  for (;;) {
-    checkpointWake_.wait(l, [this] { return checkpointWanted_ || checkpointStop_; });
-    if (checkpointStop_) return;
-    checkpointWanted_ = false;  // a commit meanwhile asks for the next one
-    l.unlock();
-    // Passive: copies what no reader still needs, never waits for the writer.
-    int logPages = 0, copied = 0;
-    const int rc = sqlite3_wal_checkpoint_v2(checkpointDb_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logPages, &copied);
-    if (rc != SQLITE_OK && rc != SQLITE_BUSY)
-      Log::line(QStringLiteral("chat store: checkpoint failed: ") + QString::fromUtf8(sqlite3_errstr(rc)));
-    // All copied: the writer's next transaction starts the log over. This
-    // worker writes nothing itself: at its low priority, beside busy cores, it
-    // could be held off the processor with the write lock taken, and the
-    // writer's batches then failed as locked (never confirmed, never told).
-    l.lock();
-    ++checkpointsDone_;
-  }
-}
-
-void ImChatStore::stopCheckpointer() {
-  {
-    std::lock_guard<std::mutex> l(checkpointMutex_);
-    checkpointStop_ = true;
-  }
-  checkpointWake_.notify_one();
-  if (checkpointer_.joinable()) checkpointer_.join();
-  if (db_) sqlite3_wal_hook(db_, nullptr, nullptr);
-  if (checkpointDb_) sqlite3_close(checkpointDb_);
-  checkpointDb_ = nullptr;
-}
-
-int ImChatStore::checkpointsDone() const {
-  std::lock_guard<std::mutex> l(checkpointMutex_);
-  return checkpointsDone_;
 }
 
 std::shared_ptr<ImChatStore> ImChatStore::open(const QString &dir, QString *error) {

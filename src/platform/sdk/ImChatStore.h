@@ -4,6 +4,7 @@
 // ImMessage per id for as long as anyone holds it.
 #include "ImConversation.h"
 #include "ImMessage.h"
+#include "SqliteLogWorker.h"
 #include <QHash>
 #include <QJsonObject>
 #include <QRecursiveMutex>
@@ -11,7 +12,6 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
-#include <condition_variable>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -148,8 +148,8 @@ class ImChatStore : public std::enable_shared_from_this<ImChatStore> {
   static constexpr int kCheckpointPages = 1000;
   // Checkpoints the worker has finished, and the pages in the log after the
   // last commit (for tests).
-  int checkpointsDone() const;
-  int logPages() const { return logPages_.load(); }
+  int checkpointsDone() const { return logWorker_ ? logWorker_->passesDone() : 0; }
+  int logPages() const { return logWorker_ ? logWorker_->logPages() : 0; }
 
  private:
   explicit ImChatStore(const QString &dir);
@@ -165,11 +165,7 @@ class ImChatStore : public std::enable_shared_from_this<ImChatStore> {
   ImMessageList select(const char *sql, const QString &peer, std::initializer_list<qint64> values, bool reverse);
   void unreadChanged();
   static int busyWait(void *, int tries);
-  static int walCommitted(void *self, sqlite3 *db, const char *name, int pages);
   void startCheckpointer();
-  void requestCheckpoint();
-  void runCheckpointer();
-  void stopCheckpointer();
   // Called with the mutex held. While a batch is written the touched peers
   // wait in deferred_ and change together with their summaries after it.
   void touch(const QString &peer);
@@ -195,14 +191,7 @@ class ImChatStore : public std::enable_shared_from_this<ImChatStore> {
   bool deferring_ = false;  // store mutex
   QSet<QString> deferred_;  // store mutex
 
-  // The checkpoint worker and its connection, opened with the store (so it
-  // is the same file even when a damaged one was set aside) and closed by it.
-  sqlite3 *checkpointDb_ = nullptr;
-  std::thread checkpointer_;
-  mutable std::mutex checkpointMutex_;
-  std::condition_variable checkpointWake_;
-  bool checkpointWanted_ = false;
-  bool checkpointStop_ = false;
-  int checkpointsDone_ = 0;
-  std::atomic<int> logPages_{0};
+  // The log worker and its connection, opened with the store (so it is the
+  // same file even when a damaged one was set aside) and closed by it.
+  std::unique_ptr<SqliteLogWorker> logWorker_;
 };

@@ -245,7 +245,11 @@ TEST_F(ImCall, HostRelaysMediaOnlyBetweenThePartiesAndLossIsCountedBySequence) {
   c.chatService().transport().sendBinary(frame(0));
   // The caller's own frames with a gap of two.
   for (quint32 seq : {0u, 1u, 4u, 3u}) a.chatService().transport().sendBinary(frame(seq));
-  ASSERT_TRUE(waitFor([&] { return standin->hub().relayedMediaFrames() >= 4 && b.callService().counters().videoReceived == 3; }));
+  // The third member's link is read in its own turn, before or after the others'.
+  ASSERT_TRUE(waitFor([&] {
+    return standin->hub().relayedMediaFrames() >= 4 && b.callService().counters().videoReceived == 3 &&
+           standin->hub().refusedMediaFrames() > refusedBefore;
+  }));
   EXPECT_EQ(standin->hub().refusedMediaFrames(), refusedBefore + 1);
   EXPECT_EQ(b.callService().videoLostPackets(), 2);  // 2 and 3 (3 came late and was dropped)
   EXPECT_EQ(c.callService().counters().videoReceived, 0);

@@ -183,10 +183,15 @@ TEST_F(ImMessaging, ALiveBurstArrivesWholeInOrderAroundItsCommandAndIsConfirmed)
     expected << (command ? "command:" : "received:") + m->msgId();
     a.chatService().sendMessageAsync(m, {}, [&](const ImMessagePtr &, const ImError &) { ++done; });
   }
-  ASSERT_TRUE(waitFor([&] { return done == n && bLog->events.size() >= n; }));
-  QStringList got;
-  for (const QString &e : bLog->events)
-    if (e.startsWith("received:") || e.startsWith("command:")) got << e;
+  // Every message and the command told (the log holds other events too).
+  const auto told = [&] {
+    QStringList out;
+    for (const QString &e : bLog->events)
+      if (e.startsWith("received:") || e.startsWith("command:")) out << e;
+    return out;
+  };
+  ASSERT_TRUE(waitFor([&] { return done == n && told().size() >= n; })) << told().size() << " told";
+  const QStringList got = told();
   EXPECT_EQ(got, expected);
   ImConversationPtr conv = b.chatService().openConversation("100231", ImChatType::Chat);
   EXPECT_EQ(conv->fetchStoredMessages().size(), n - 1);
