@@ -20,8 +20,10 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <linux/sockios.h>
 #include <poll.h>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <thread>
@@ -42,6 +44,21 @@
 #include "TestSupport.h"
 
 namespace {
+
+// Waits, without turning the host's thread, until the host's system has taken
+// everything sent on the link (nothing left unacknowledged): on a loaded
+// machine the loopback hands a sent frame over later, and the host would
+// otherwise turn on before it is there to be read.
+bool takenByHost(int fd) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (;;) {
+    int unacknowledged = 0;
+    if (::ioctl(fd, SIOCOUTQ, &unacknowledged) != 0) return false;
+    if (unacknowledged == 0) return true;
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+}
 
 // The host's next frame on the link, its opcode and payload; none when the
 // link ends or the wait for it times out.
@@ -333,6 +350,7 @@ TEST_F(ImHubTurns, ALinkHeardAfterAQuietSpellIsReadAtTheNextTurn) {
   const int before = store.queuedCount(awayId);
   ASSERT_LE(before, kBusy * kEach - kBusy * 8) << "the busy links have too little left";
   ASSERT_TRUE(hostprobe::sendText(li, turnsText("quiet", 2, otherAway)));
+  ASSERT_TRUE(takenByHost(li)) << "Li's text never reached the host's system";
   ASSERT_TRUE(QTest::qWaitFor([&] { return store.queuedCount(otherId) == 1; }, 60000)) << "Li's text";
   const qint64 liQid = store.queued(otherId).front().qid;
   const QList<ImHubStore::Queued> theirs = store.queued(awayId);
@@ -389,7 +407,9 @@ TEST_F(ImHubTurns, LinksWithNothingWholeToReadTakeNoTurnFromBusyOnes) {
   ASSERT_LE(before, kBusy * kEach - 8 * kNew) << "the busy links have too little left";
   const std::string firstByte(1, char(0x81));
   for (int fd : fresh) ASSERT_EQ(::send(fd, firstByte.data(), 1, MSG_NOSIGNAL), 1);
+  for (int fd : fresh) ASSERT_TRUE(takenByHost(fd));
   ASSERT_TRUE(hostprobe::sendText(li, turnsText("quiet", 2, otherAway)));
+  ASSERT_TRUE(takenByHost(li)) << "Li's text never reached the host's system";
   ASSERT_TRUE(QTest::qWaitFor([&] { return store.queuedCount(otherId) == 1; }, 60000)) << "Li's text";
   const qint64 liQid = store.queued(otherId).front().qid;
   const QList<ImHubStore::Queued> theirs = store.queued(awayId);
