@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QTextEdit>
 
+#include "../StatusPostPaths.h"
 #include "HubPageFixture.h"
 #include "ListInSight.h"
 #include "NotificationCenter.h"
@@ -18,13 +19,7 @@ namespace detailactions {
 
 using hubpagetest::envelope;
 
-const QString kListPath = QStringLiteral("/api/ViewData/GetSincerityRings_All");
-const QString kLikePath = QStringLiteral("/API/AddSincerityRingZan");
-const QString kUnlikePath = QStringLiteral("/API/DeleteSincerityRingZan");
-const QString kDespisePath = QStringLiteral("/api/ViewData/DespiseAction");
-const QString kDeletePath = QStringLiteral("/API/DeleteSincerityRing");
-const QString kCommentPath = QStringLiteral("/API/AddSincerityRing_discuss");
-const QString kDeleteCommentPath = QStringLiteral("/API/DeleteSincerityRing_discuss");
+using namespace statuspostpaths;
 const QString kReportPath = QStringLiteral("/API/ReportInfo");
 const TestHost::Reply kDropped{.fault = TestHost::Reply::Fault::CloseAfterHeaders};
 

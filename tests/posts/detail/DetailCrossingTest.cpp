@@ -7,6 +7,7 @@
 #include <QJsonObject>
 
 #include "../PostRowSeen.h"
+#include "../StatusPostPaths.h"
 #include "AlertController.h"
 #include "Crossing.h"
 #include "HubPageFixture.h"
@@ -17,12 +18,7 @@ namespace detailcrossing {
 
 using hubpagetest::envelope;
 
-const QString kListPath = QStringLiteral("/api/ViewData/GetSincerityRings_All");
-const QString kLikePath = QStringLiteral("/API/AddSincerityRingZan");
-const QString kUnlikePath = QStringLiteral("/API/DeleteSincerityRingZan");
-const QString kDespisePath = QStringLiteral("/api/ViewData/DespiseAction");
-const QString kCommentPath = QStringLiteral("/API/AddSincerityRing_discuss");
-const QString kDeleteCommentPath = QStringLiteral("/API/DeleteSincerityRing_discuss");
+using namespace statuspostpaths;
 
 QString crossList(const QJsonArray &list) { return QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)); }
 const QJsonObject kMe{{"CRUID", "100231"}, {"CRUName", "张伟"}};

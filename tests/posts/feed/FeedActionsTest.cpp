@@ -1,6 +1,7 @@
 // Likes, dislikes and deletes from the feed against a scripted host: the row
 // changes at once for a like, when the reply comes for a dislike, and goes
 // only when the host has deleted the post.
+#include "../StatusPostPaths.h"
 #include "FeedFixture.h"
 #include "JsonText.h"
 #include "NotificationCenter.h"
@@ -11,11 +12,7 @@ namespace feedactions {
 
 using feedtest::envelope;
 
-const QString kListPath = QStringLiteral("/api/ViewData/GetSincerityRings_All");
-const QString kLikePath = QStringLiteral("/API/AddSincerityRingZan");
-const QString kUnlikePath = QStringLiteral("/API/DeleteSincerityRingZan");
-const QString kDespisePath = QStringLiteral("/api/ViewData/DespiseAction");
-const QString kDeletePath = QStringLiteral("/API/DeleteSincerityRing");
+using namespace statuspostpaths;
 const TestHost::Reply kDropped{.fault = TestHost::Reply::Fault::CloseAfterHeaders};
 
 QString likers(const QList<std::pair<QString, QString>> &people) {

@@ -7,6 +7,7 @@
 #include <QJsonObject>
 
 #include "../PostRowSeen.h"
+#include "../StatusPostPaths.h"
 #include "AlertController.h"
 #include "Crossing.h"
 #include "FeedFixture.h"
@@ -16,11 +17,7 @@ namespace feedcrossing {
 
 using feedtest::envelope;
 
-const QString kListPath = QStringLiteral("/api/ViewData/GetSincerityRings_All");
-const QString kLikePath = QStringLiteral("/API/AddSincerityRingZan");
-const QString kUnlikePath = QStringLiteral("/API/DeleteSincerityRingZan");
-const QString kDespisePath = QStringLiteral("/api/ViewData/DespiseAction");
-const QString kDeletePath = QStringLiteral("/API/DeleteSincerityRing");
+using namespace statuspostpaths;
 const QString kMine = QStringLiteral("[{\"CRUID\":\"100231\",\"CRUName\":\"张伟\"}]");
 const QString kMineAndZhao = QStringLiteral("[{\"CRUID\":\"100231\",\"CRUName\":\"张伟\"},{\"CRUID\":\"7\",\"CRUName\":\"赵六\"}]");
 const QString kZhao = QStringLiteral("[{\"CRUID\":\"7\",\"CRUName\":\"赵六\"}]");
